@@ -1,0 +1,45 @@
+# Project-wide build settings and the helpers that the libraries, tests and benchmarks share.
+
+set(TALLYVANE_WARNINGS -Wall -Wextra -Wpedantic)
+set(TALLYVANE_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+
+if(TALLYVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# tv_add_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# One static library per area, made of every source file in the calling folder.
+function(tv_add_library name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${TALLYVANE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_compile_options(${name} PRIVATE ${TALLYVANE_WARNINGS})
+endfunction()
+
+# tv_add_tests(area LIBS ...)
+# Every tst_*.cpp in the calling folder becomes one Qt Test program, run by CTest offscreen,
+# in a fixed locale, with its own empty home and data folders.
+function(tv_add_tests area)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(src IN LISTS test_sources)
+    get_filename_component(stem ${src} NAME_WE)
+    string(REPLACE "tst_" "" stem ${stem})
+    set(target ${area}_${stem})
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} test_support Qt6::Test)
+    target_compile_options(${target} PRIVATE ${TALLYVANE_WARNINGS})
+    target_compile_definitions(${target} PRIVATE TALLYVANE_TEST_DATA="${TALLYVANE_SOURCE_DIR}/tests/data")
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES
+      LABELS "${area};${ARG_LABELS}"
+      TIMEOUT 600
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;TV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LSAN_OPTIONS=suppressions=${TALLYVANE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endforeach()
+endfunction()

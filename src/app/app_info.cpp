@@ -1,0 +1,10 @@
+#include "app/app_info.h"
+
+namespace tally {
+
+QString ProgramName()
+{
+    return QStringLiteral("Tallyvane");
+}
+
+} // namespace tally

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "invoice/invoice_form.h"
+
+namespace tally {
+
+// An invoice form without widgets, holding the window's design-time content.
+class PlainInvoiceForm : public InvoiceForm
+{
+public:
+    static constexpr int MaxItems = 100;
+
+    PlainInvoiceForm();
+
+    GridModel &itemsGrid() override { return items; }
+    GridModel &taxGrid() override { return taxes; }
+    GridModel &totalGrid() override { return totals; }
+    int invoiceNumber() const override { return number; }
+    void setInvoiceNumber(int value) override { number = value; }
+    QString dateText() const override { return date; }
+    void setDateText(const QString &text) override { date = text; }
+    QString companyInfo() const override { return company; }
+    void setCompanyInfo(const QString &text) override { company = text; }
+    QString customerInfo() const override { return customer; }
+    void setCustomerInfo(const QString &text) override { customer = text; }
+    QString shippingInfo() const override { return shippingAddress; }
+    void setShippingInfo(const QString &text) override { shippingAddress = text; }
+    QString finalText() const override { return comment; }
+    void setFinalText(const QString &text) override { comment = text; }
+    bool showTaxSummary() const override { return taxSummary; }
+    void setShowTaxSummary(bool on) override { taxSummary = on; }
+    QString shippingText() const override { return shipping; }
+    void setShippingText(const QString &text) override { shipping = text; }
+
+    GridModel items;
+    GridModel taxes;
+    GridModel totals;
+    int number = 1;
+    QString date;
+    QString company;
+    QString customer;
+    QString shippingAddress;
+    QString comment;
+    bool taxSummary = true;
+    QString shipping;
+};
+
+// Fills the three grids of a form with their headings, captions and sizes as the window
+// is designed: 4 × 101 items, 3 × 21 taxes with a tick column, 2 × 4 totals.
+void SetUpInvoiceGrids(GridModel &items, GridModel &taxes, GridModel &totals);
+
+} // namespace tally
