@@ -6,6 +6,9 @@
 
 namespace tally {
 
+// Number of item lines; the item grid has one heading row above them.
+constexpr int MaxItems = 100;
+
 // What the archive, the settings and the print snapshot see of the invoice window.
 // The window implements it over its widgets; tests and benchmarks use PlainInvoiceForm.
 // Multi-line texts travel with their lines joined by CR LF, as they are stored.

@@ -8,8 +8,6 @@ namespace tally {
 class PlainInvoiceForm : public InvoiceForm
 {
 public:
-    static constexpr int MaxItems = 100;
-
     PlainInvoiceForm();
 
     GridModel &itemsGrid() override { return items; }

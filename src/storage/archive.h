@@ -1,0 +1,23 @@
+#pragma once
+
+#include "invoice/grid_model.h"
+#include "invoice/invoice_form.h"
+
+#include <QString>
+
+namespace tally {
+
+// Rows to keep when a grid is stored: the heading and every row up to the last one holding
+// a cell that is neither empty nor exactly "0".
+int FilledRowCount(const GridModel &grid);
+// Sets every tick cell below the heading to "0".
+void ClearTaxChecks(GridModel &taxes);
+// Sets every tick cell below the heading that is not "1" to "0".
+void NormalizeTaxChecks(GridModel &taxes);
+
+// Writes the invoice on the form into the archive file under the form's invoice number.
+void SaveInvoice(const QString &archiveFile, InvoiceForm &form);
+// Shows the invoice archived under the form's number, or the defaults when none is.
+void LoadInvoice(const QString &archiveFile, InvoiceForm &form);
+
+} // namespace tally

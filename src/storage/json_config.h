@@ -1,0 +1,55 @@
+#pragma once
+
+#include "storage/store_error.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace tally {
+
+class JsonDocument;
+
+// The path-keyed JSON store through which every file of the program is read and written.
+// A store lives for one operation: create it, set the file (which loads it), read or write,
+// then Flush() to write a modified document. Failures raise StoreError with the user's message.
+// The destructor never writes: a store abandoned by an error leaves its file as it was.
+class TJSONConfig
+{
+public:
+    TJSONConfig();
+    ~TJSONConfig();
+    TJSONConfig(const TJSONConfig &) = delete;
+    TJSONConfig &operator=(const TJSONConfig &) = delete;
+
+    // Loads the file; a missing file leaves the document empty.
+    void setFilename(const QString &path);
+    QString filename() const;
+    void setFormatted(bool formatted);
+    bool modified() const;
+
+    QString ReadText(const QString &path, const QString &defaultValue) const;
+    int ReadInteger(const QString &path, int defaultValue) const;
+    bool ReadBoolean(const QString &path, bool defaultValue) const;
+    // Empties target and fills it; returns whether the path was found.
+    bool ReadTextList(const QString &path, QStringList &target, const QString &defaultValue) const;
+
+    void WriteText(const QString &path, const QString &value);
+    void WriteInteger(const QString &path, int value);
+    void WriteBoolean(const QString &path, bool value);
+    void WriteTextList(const QString &path, const QStringList &value);
+
+    // Appends the names of the object-valued members of the object at path, in member order.
+    void ObjectMemberNames(const QString &path, QStringList &target) const;
+
+    // Writes the whole document atomically when it was modified, then clears the flag.
+    void Flush();
+
+private:
+    std::unique_ptr<JsonDocument> m_doc;
+    QString m_filename;
+    bool m_formatted = false;
+    bool m_modified = false;
+};
+
+} // namespace tally
