@@ -1,0 +1,15 @@
+#pragma once
+
+#include "invoice/grid_model.h"
+
+#include <QString>
+
+namespace tally {
+
+// Calculates the invoice held in the three grids and the shipping text: normalises
+// quantities and amounts, writes line totals and the four totals, and returns the error
+// text (empty when every cell read as a number). An empty shipping text becomes "0".
+// Never stops at a bad cell: every cell is processed and every total is written.
+QString CalculateInvoice(GridModel &items, GridModel &taxes, GridModel &totals, QString &shipping);
+
+} // namespace tally
