@@ -47,7 +47,60 @@ private:
     int m_left, m_top, m_right, m_bottom;
 };
 
+class EdgeAnchor : public QObject
+{
+public:
+    EdgeAnchor(QWidget *child, Qt::Edges edges) : QObject(child), m_child(child), m_edges(edges)
+    {
+        QWidget *p = child->parentWidget();
+        const QRect g = child->geometry();
+        m_left = g.x();
+        m_top = g.y();
+        m_width = g.width();
+        m_height = g.height();
+        m_right = p->width() - g.x() - g.width();
+        m_bottom = p->height() - g.y() - g.height();
+        p->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_child->parentWidget() && event->type() == QEvent::Resize)
+            apply();
+        return false;
+    }
+
+private:
+    static void span(bool nearSide, bool farSide, int size, int nearGap, int extent, int farGap, int &pos, int &len)
+    {
+        pos = nearGap;
+        len = extent;
+        if (nearSide && farSide)
+            len = qMax(0, size - nearGap - farGap);
+        else if (farSide)
+            pos = size - farGap - extent;
+    }
+
+    void apply()
+    {
+        const QWidget *p = m_child->parentWidget();
+        int x, y, w, h;
+        span(m_edges & Qt::LeftEdge, m_edges & Qt::RightEdge, p->width(), m_left, m_width, m_right, x, w);
+        span(m_edges & Qt::TopEdge, m_edges & Qt::BottomEdge, p->height(), m_top, m_height, m_bottom, y, h);
+        m_child->setGeometry(x, y, w, h);
+    }
+
+    QWidget *m_child;
+    Qt::Edges m_edges;
+    int m_left, m_top, m_width, m_height, m_right, m_bottom;
+};
+
 } // namespace
+
+void AnchorEdges(QWidget *child, Qt::Edges edges)
+{
+    new EdgeAnchor(child, edges);
+}
 
 void AnchorAllSides(QWidget *child, int left, int top, int right, int bottom)
 {
