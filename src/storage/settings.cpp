@@ -114,7 +114,8 @@ bool LoadSettings(const QString &configFolder, InvoiceForm &form, PrinterFont &f
     font.name = store.ReadText(QStringLiteral("printer/font_name"), QStringLiteral("Sans"));
     const int size = store.ReadInteger(QStringLiteral("printer/font_size"), DefaultFontSize);
     font.size = size > 0 ? std::min(size, LargestFontSize) : DefaultFontSize;
-    font.style = store.ReadInteger(QStringLiteral("printer/font_style"), 0) & FontStyleBits;
+    const int style = store.ReadInteger(QStringLiteral("printer/font_style"), 0);
+    font.style = style > 0 ? style & FontStyleBits : 0;
     printerName = store.ReadText(QStringLiteral("printer/name"), QString());
     return true;
 }
