@@ -7,4 +7,11 @@ namespace tally {
 // The program name: window caption, application title and configuration folder name.
 QString ProgramName();
 
+// The description shown in the About window: two lines joined by CR LF.
+QString ProgramDescription();
+
+// The maker's web site as shown in the About window, and the address a click on it opens.
+QString WebSiteAddress();
+QString WebSiteUrl();
+
 } // namespace tally

@@ -1,0 +1,826 @@
+#include "app/main_window.h"
+
+#include "app/app_info.h"
+#include "app/grid_view.h"
+#include "app/key_filter.h"
+#include "app/picture_box.h"
+#include "dialogs/prompts.h"
+#include "dialogs/user_terms.h"
+#include "dialogs/window_geometry.h"
+#include "invoice/calculation.h"
+#include "invoice/plain_invoice_form.h"
+#include "invoice/snapshot_builder.h"
+#include "printing/page_renderer.h"
+#include "printing/print_job.h"
+#include "printing/printer_service.h"
+#include "storage/archive.h"
+#include "storage/settings.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <exception>
+
+namespace tally {
+
+namespace {
+
+const QString LogoFileName = QStringLiteral("Logo");
+const QString LogoError
+    = QStringLiteral("Error loading company logo. The logo file type should be: .bmp .png .jpg .jpeg");
+const QString PictureFilter = QStringLiteral("Image (*.png *.bmp *.jpeg *.jpg *.gif)");
+const QString UnknownError = QStringLiteral("An unexpected error occurred.");
+
+// A logo file larger than this is refused before it is read; decoded pictures are further
+// bounded by the image reader's allocation limit.
+constexpr qint64 LargestLogoFile = 64 * 1024 * 1024;
+
+constexpr int GridRowHeight = 24;
+constexpr int MenuBarHeight = 24;
+constexpr int TaxRows = 21;
+
+// Memo text as the invoice stores it: lines joined by CR LF.
+QString StoredText(const QPlainTextEdit *memo)
+{
+    QString text = memo->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+void ShowStoredText(QPlainTextEdit *memo, const QString &stored)
+{
+    QString text = stored;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    memo->setPlainText(text);
+}
+
+QByteArray PictureFormatForName(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("bmp") || suffix == QLatin1String("gif"))
+        return suffix.toLatin1();
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return QByteArrayLiteral("jpeg");
+    return QByteArray();
+}
+
+bool ReadSmallFile(const QString &path, QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > LargestLogoFile)
+        return false;
+    bytes = file.read(LargestLogoFile + 1);
+    return bytes.size() <= LargestLogoFile && !file.error();
+}
+
+// Decodes a picture; with a format, the content must be of that format, without one the
+// format is recognised from the content. A null image when it cannot be read, is too large
+// or memory runs out.
+QImage DecodePicture(const QByteArray &bytes, const QByteArray &format)
+{
+    try {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return QImage();
+        QImageReader reader(&buffer, format);
+        if (!format.isEmpty())
+            reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    } catch (const std::bad_alloc &) {
+        return QImage();
+    }
+}
+
+QPlainTextEdit *MakeMemo(QWidget *parent, const char *name, const QString &text, bool wordWrap)
+{
+    auto *memo = new QPlainTextEdit(parent);
+    memo->setObjectName(QLatin1String(name));
+    memo->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    memo->setTabChangesFocus(true);
+    ShowStoredText(memo, text);
+    return memo;
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+GridView *MakeGrid(QWidget *parent, const char *name, GridModel &model, const QList<int> &widths, bool tabs,
+                   bool alwaysShowEditor)
+{
+    auto *grid = new GridView(parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setModel(&model);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setMinimumSectionSize(1);
+    grid->verticalHeader()->setDefaultSectionSize(GridRowHeight);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (model.fixedRows() == 0)
+        grid->horizontalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(false);
+    for (int col = 0; col < widths.size(); ++col)
+        grid->setColumnWidth(col, widths.at(col));
+    grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setTabKeyNavigation(tabs);
+    grid->setWordWrap(false);
+    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QAbstractItemView::EditTriggers triggers = QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+        | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked;
+    if (alwaysShowEditor)
+        triggers |= QAbstractItemView::CurrentChanged;
+    grid->setEditTriggers(triggers);
+    return grid;
+}
+
+QLineEdit *MakeEdit(QWidget *parent, const char *name, const QString &text)
+{
+    auto *edit = new QLineEdit(text, parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+} // namespace
+
+TMainForm::TMainForm(Prompts &prompts, PrinterService &printer, const QString &configFolder, QWidget *parent)
+    : QMainWindow(parent), m_prompts(prompts), m_printer(printer), m_items(4, MaxItems + 1, 1), m_taxes(3, TaxRows, 1),
+      m_totals(2, 4, 0), m_calendarDate(2020, 1, 30)
+{
+    SetUpInvoiceGrids(m_items, m_taxes, m_totals);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("ClientArea"));
+    m_client->setMinimumSize(DesignClientWidth, DesignClientHeight);
+    setCentralWidget(m_client);
+    buildControls(m_client);
+    buildMenu();
+    m_client->installEventFilter(this);
+
+    const int menuHeight = menuBar()->height();
+    setMinimumSize(DesignClientWidth, DesignClientHeight + menuHeight);
+    resize(DesignClientWidth, DesignClientHeight + menuHeight);
+    applyAnchors();
+    CentreOnScreen(this);
+
+    ConfigFolder = configFolder;
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::place(QWidget *control, int left, int top, int width, int height, int anchors)
+{
+    m_anchored.push_back({control, QRect(left, top, width, height), anchors});
+    control->setGeometry(left, top, width, height);
+}
+
+void TMainForm::caption(QLabel *label, QWidget *control, LabelPlace where, int spacing)
+{
+    m_captions.push_back({label, control, where, spacing});
+}
+
+void TMainForm::buildControls(QWidget *client)
+{
+    LogoImage = new PictureBox(client);
+    LogoImage->setObjectName(QStringLiteral("LogoImage"));
+    LogoImage->setToolTip(QStringLiteral("Click to add your logo."));
+    place(LogoImage, 16, 32, 100, 100, Left | Top);
+    LogoLabel = MakeLabel(client, "LogoLabel", QStringLiteral("Logo"));
+    LogoLabel->setCursor(Qt::PointingHandCursor);
+    LogoLabel->setToolTip(QStringLiteral("Click to add your logo."));
+    LogoLabel->installEventFilter(this);
+    caption(LogoLabel, LogoImage, LabelPlace::Above, 2);
+
+    CompanyInfoMemo = MakeMemo(client, "CompanyInfoMemo",
+                               QStringLiteral("Company Name\nPhone:\nFax:\nEmail:\nWebsite:\nAddress:"), false);
+    CompanyInfoMemo->setToolTip(QStringLiteral("Enter your company info."));
+    place(CompanyInfoMemo, 144, 32, 224, 100, Left | Top);
+    CompanyInfoLabel = MakeLabel(client, "CompanyInfoLabel", QStringLiteral("Company Info."));
+    caption(CompanyInfoLabel, CompanyInfoMemo, LabelPlace::Above, 2);
+
+    CustomerInfoMemo
+        = MakeMemo(client, "CustomerInfoMemo", QStringLiteral("Customer Name\nPhone:\nFax:\nEmail:\nAddress:"), false);
+    CustomerInfoMemo->setToolTip(QStringLiteral("Enter your customers info."));
+    place(CustomerInfoMemo, 16, 160, 224, 100, Left | Top);
+    CustomerInfoLabel = MakeLabel(client, "CustomerInfoLabel", QStringLiteral("Customer Info."));
+    caption(CustomerInfoLabel, CustomerInfoMemo, LabelPlace::Above, 2);
+
+    ShippingInfoMemo = MakeMemo(client, "ShippingInfoMemo", QStringLiteral("Shipping Info."), false);
+    ShippingInfoMemo->setToolTip(QStringLiteral("Enter your customers shipping info."));
+    place(ShippingInfoMemo, 256, 160, 216, 100, Left | Top);
+    ShippingInfoLabel = MakeLabel(client, "ShippingInfoLabel", QStringLiteral("Shipping Info."));
+    caption(ShippingInfoLabel, ShippingInfoMemo, LabelPlace::Above, 2);
+
+    ItemsGrid = MakeGrid(client, "ItemsGrid", m_items, {265, 43, 61, 70}, true, false);
+    ItemsGrid->setToolTip(QStringLiteral(
+        "The quantity will be automatically set to 1 if left blank when Calculate is clicked.\n\nAmounts should the "
+        "cost of a single item.\nA $ character will be automatically added to Amounts went Calculate is "
+        "clicked.\n\nTotals will be automatically calculated went Calculate is clicked."));
+    place(ItemsGrid, 16, 272, 456, 224, Left | Top | Right | Bottom);
+
+    FinalTextMemo
+        = MakeMemo(client, "FinalTextMemo", QStringLiteral("Please make checks payable to Company Name."), true);
+    FinalTextMemo->setToolTip(
+        QStringLiteral("This will be shown at the bottom of the invoice.\nThis could be a disclaimer, a \"Thank you "
+                       "for shopping with us\" or anything else.\nYou can leave this blank if you wish."));
+    place(FinalTextMemo, 16, 520, 456, 56, Left | Right | Bottom);
+    FinalTextLabel = MakeLabel(client, "FinalTextLabel", QStringLiteral("Comments"));
+    caption(FinalTextLabel, FinalTextMemo, LabelPlace::Above, 2);
+
+    ClearBtn = MakeButton(client, "ClearBtn", QStringLiteral("Clear Invoice"));
+    ClearBtn->setToolTip(QStringLiteral("Clears most of the invoice."));
+    place(ClearBtn, 488, 8, 196, 28, Top | Right);
+
+    InvoiceNumberSpin = new QSpinBox(client);
+    InvoiceNumberSpin->setObjectName(QStringLiteral("InvoiceNumberSpin"));
+    InvoiceNumberSpin->setRange(1, 100000);
+    InvoiceNumberSpin->setValue(1);
+    InvoiceNumberSpin->setToolTip(
+        QStringLiteral("This is the invoice number.\nYou can save an invoice to this number by \nclicking Save at the "
+                       "bottom of the program.\nView past invoices by changing this number."));
+    place(InvoiceNumberSpin, 574, 48, 106, 28, Top | Right);
+    InvoiceNumberLabel = MakeLabel(client, "InvoiceNumberLabel", QStringLiteral("Invoice#"));
+    caption(InvoiceNumberLabel, InvoiceNumberSpin, LabelPlace::LeftOf, 2);
+
+    DateEdit = MakeEdit(client, "DateEdit", QString());
+    DateEdit->setToolTip(QStringLiteral("Click to select a date."));
+    DateEdit->installEventFilter(this);
+    place(DateEdit, 528, 88, 152, 28, Top | Right);
+    DateLabel = MakeLabel(client, "DateLabel", QStringLiteral("Date"));
+    DateLabel->setBuddy(DateEdit);
+    caption(DateLabel, DateEdit, LabelPlace::LeftOf, 3);
+
+    TaxGrid = MakeGrid(client, "TaxGrid", m_taxes, {81, 54, 34}, true, true);
+    TaxGrid->setItemDelegateForColumn(2, new TickBoxDelegate(TaxGrid));
+    TaxGrid->setToolTip(QStringLiteral("Add your local taxes then check the ones that apply to your items.\nChecked "
+                                       "taxes will be applied to all items in the list.\neg. GST  5"));
+    place(TaxGrid, 488, 136, 192, 116, Top | Right | Bottom);
+
+    ShowTaxSummaryCheck = new QCheckBox(QStringLiteral("Show Tax Summary"), client);
+    ShowTaxSummaryCheck->setObjectName(QStringLiteral("ShowTaxSummaryCheck"));
+    ShowTaxSummaryCheck->setChecked(true);
+    ShowTaxSummaryCheck->setLayoutDirection(Qt::RightToLeft);
+    ShowTaxSummaryCheck->setToolTip(QStringLiteral(
+        "Whether or not to show the taxes and their amounts\nin a summary on the botton left of the print-out."));
+    place(ShowTaxSummaryCheck, 534, 261, 142, 23, Right | Bottom);
+
+    ShippingEdit = MakeEdit(client, "ShippingEdit", QStringLiteral("0"));
+    ShippingEdit->setToolTip(QStringLiteral("The cost of shipping.\nTax is not applied to shipping."));
+    place(ShippingEdit, 576, 300, 104, 28, Right | Bottom);
+    ShippingLabel = MakeLabel(client, "ShippingLabel", QStringLiteral("Shipping"));
+    ShippingLabel->setBuddy(ShippingEdit);
+    caption(ShippingLabel, ShippingEdit, LabelPlace::LeftOf, 3);
+
+    CalculateBtn = MakeButton(client, "CalculateBtn", QStringLiteral("Calculate"));
+    CalculateBtn->setToolTip(QStringLiteral("Calculate the invoice totals and the totals in the items list.\nAlso add "
+                                            "$ where needed and add 1 in empty quantities."));
+    place(CalculateBtn, 488, 344, 192, 28, Right | Bottom);
+
+    TotalGrid = MakeGrid(client, "TotalGrid", m_totals, {76, 90}, false, true);
+    TotalGrid->setToolTip(QStringLiteral(
+        "You can manual enter values or click Calculate \nto have it automatically calculated for you."));
+    place(TotalGrid, 488, 392, 192, 96, Right | Bottom);
+
+    SaveBtn = MakeButton(client, "SaveBtn", QStringLiteral("Save"));
+    SaveBtn->setToolTip(QStringLiteral("Save this invoice to the invoice number above to be viewed later.\nCRTL+S"));
+    place(SaveBtn, 488, 504, 192, 28, Right | Bottom);
+
+    PrintBtn = MakeButton(client, "PrintBtn", QStringLiteral("Print"));
+    PrintBtn->setToolTip(
+        QStringLiteral("You can change the font and it's size from the menu under Settings.\nIf you're using Windows "
+                       "10 you can print to a PDF (to be emailed etc)\nby selecting \"Microsoft Print To PDF\" in the "
+                       "printer selection."));
+    place(PrintBtn, 592, 548, 88, 28, Right | Bottom);
+
+    PrintPreviewBtn = MakeButton(client, "PrintPreviewBtn", QStringLiteral("Preview"));
+    place(PrintPreviewBtn, 488, 548, 88, 28, Right | Bottom);
+
+    const QList<QWidget *> tabOrder {
+        CompanyInfoMemo,   CustomerInfoMemo, ShippingInfoMemo, ItemsGrid,           FinalTextMemo, ClearBtn,
+        InvoiceNumberSpin, DateEdit,         TaxGrid,          ShowTaxSummaryCheck, ShippingEdit,  CalculateBtn,
+        TotalGrid,         SaveBtn,          PrintBtn,         PrintPreviewBtn};
+    for (int i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+
+    InstallItemsGridKeyFilter(ItemsGrid, InvoiceEdited);
+    InstallTaxGridKeyFilter(TaxGrid, InvoiceEdited);
+    InstallShippingEditKeyFilter(ShippingEdit, InvoiceEdited);
+
+    connect(LogoImage, &PictureBox::clicked, this, guarded([this] { LogoImageClick(); }));
+    connect(ClearBtn, &QPushButton::clicked, this, guarded([this] { ClearBtnClick(); }));
+    connect(InvoiceNumberSpin, &QSpinBox::valueChanged, this, guarded([this] { InvoiceNumberSpinChange(); }));
+    connect(CalculateBtn, &QPushButton::clicked, this, guarded([this] { CalculateBtnClick(); }));
+    connect(SaveBtn, &QPushButton::clicked, this, guarded([this] { SaveBtnClick(); }));
+    connect(PrintBtn, &QPushButton::clicked, this, guarded([this] { PrintBtnClick(); }));
+    connect(PrintPreviewBtn, &QPushButton::clicked, this, guarded([this] { PrintPreviewBtnClick(); }));
+}
+
+void TMainForm::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    // The menu belongs to the window, as designed, also where a global menu bar exists.
+    bar->setNativeMenuBar(false);
+    bar->setFixedHeight(qMax(MenuBarHeight, bar->sizeHint().height()));
+
+    auto addItem = [this](QMenu *menu, const char *name, const QString &text, const QKeySequence &shortcut,
+                          const QString &hint, std::function<void()> handler) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        if (!shortcut.isEmpty()) {
+            action->setShortcut(shortcut);
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
+        if (!hint.isEmpty()) {
+            action->setToolTip(hint);
+            action->setStatusTip(hint);
+        }
+        connect(action, &QAction::triggered, this, guarded(std::move(handler)));
+        return action;
+    };
+
+    MenuFile = bar->addMenu(QStringLiteral("File"));
+    MenuFile->setObjectName(QStringLiteral("MenuFile"));
+    MenuFile->setToolTipsVisible(true);
+    MenuSave = addItem(MenuFile, "MenuSave", QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                       QStringLiteral("Save this invoice to the invoice number."), [this] { SaveBtnClick(); });
+    MenuPrintPreview
+        = addItem(MenuFile, "MenuPrintPreview", QStringLiteral("Print Preview"),
+                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), QString(), [this] { PrintPreviewBtnClick(); });
+    MenuPrint = addItem(MenuFile, "MenuPrint", QStringLiteral("Print"), QKeySequence(Qt::CTRL | Qt::Key_P), QString(),
+                        [this] { PrintBtnClick(); });
+    MenuQuit = addItem(MenuFile, "MenuQuit", QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                       QStringLiteral("Quit this program."), [this] { MenuQuitClick(); });
+
+    MenuSettings = bar->addMenu(QStringLiteral("Settings"));
+    MenuSettings->setObjectName(QStringLiteral("MenuSettings"));
+    MenuSettings->setToolTipsVisible(true);
+    MenuPrinterFont
+        = addItem(MenuSettings, "MenuPrinterFont", QStringLiteral("Printer font"), QKeySequence(),
+                  QStringLiteral("Change the printer font and it's size."), [this] { MenuPrinterFontClick(); });
+
+    MenuAbout = bar->addMenu(QStringLiteral("About"));
+    MenuAbout->setObjectName(QStringLiteral("MenuAbout"));
+    MenuItem1 = addItem(MenuAbout, "MenuItem1", QStringLiteral("About"), QKeySequence(), QString(),
+                        [this] { MenuAboutClick(); });
+    MenuItem2 = addItem(MenuAbout, "MenuItem2", QStringLiteral("Terms of use"), QKeySequence(), QString(),
+                        [this] { MenuItem2Click(); });
+}
+
+void TMainForm::applyAnchors()
+{
+    const int dx = m_client->width() - DesignClientWidth;
+    const int dy = m_client->height() - DesignClientHeight;
+    for (const Anchored &a : m_anchored) {
+        QRect r = a.design;
+        if (a.anchors & Right) {
+            if (a.anchors & Left)
+                r.setWidth(r.width() + dx);
+            else
+                r.translate(dx, 0);
+        }
+        if (a.anchors & Bottom) {
+            if (a.anchors & Top)
+                r.setHeight(r.height() + dy);
+            else
+                r.translate(0, dy);
+        }
+        a.control->setGeometry(r);
+    }
+    // Labels keep their place beside their control, sized to their text.
+    for (const Caption &c : m_captions) {
+        const QSize size = c.label->sizeHint();
+        const QRect g = c.control->geometry();
+        if (c.place == LabelPlace::Above)
+            c.label->setGeometry(g.left(), g.top() - c.spacing - size.height(), size.width(), size.height());
+        else
+            c.label->setGeometry(g.left() - c.spacing - size.width(), g.top() + (g.height() - size.height()) / 2,
+                                 size.width(), size.height());
+    }
+}
+
+void TMainForm::guard(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const std::exception &error) {
+        m_prompts.showMessage(QString::fromUtf8(error.what()));
+    } catch (...) {
+        m_prompts.showMessage(UnknownError);
+    }
+}
+
+void TMainForm::commitEditors()
+{
+    ItemsGrid->commitOpenEditor();
+    TaxGrid->commitOpenEditor();
+    TotalGrid->commitOpenEditor();
+}
+
+QString TMainForm::archiveFile() const
+{
+    return ConfigFolder + QStringLiteral("Projects.json");
+}
+
+// ---- invoice form ----
+
+int TMainForm::invoiceNumber() const
+{
+    return InvoiceNumberSpin->value();
+}
+
+void TMainForm::setInvoiceNumber(int number)
+{
+    number = qBound(InvoiceNumberSpin->minimum(), number, InvoiceNumberSpin->maximum());
+    if (number == InvoiceNumberSpin->value())
+        return;
+    {
+        // The change handler runs here directly, so an error it raises reaches the caller.
+        const QSignalBlocker blocker(InvoiceNumberSpin);
+        InvoiceNumberSpin->setValue(number);
+    }
+    InvoiceNumberSpinChange();
+}
+
+QString TMainForm::dateText() const
+{
+    return DateEdit->text();
+}
+
+void TMainForm::setDateText(const QString &text)
+{
+    DateEdit->setText(text);
+}
+
+QString TMainForm::companyInfo() const
+{
+    return StoredText(CompanyInfoMemo);
+}
+
+void TMainForm::setCompanyInfo(const QString &text)
+{
+    ShowStoredText(CompanyInfoMemo, text);
+}
+
+QString TMainForm::customerInfo() const
+{
+    return StoredText(CustomerInfoMemo);
+}
+
+void TMainForm::setCustomerInfo(const QString &text)
+{
+    ShowStoredText(CustomerInfoMemo, text);
+}
+
+QString TMainForm::shippingInfo() const
+{
+    return StoredText(ShippingInfoMemo);
+}
+
+void TMainForm::setShippingInfo(const QString &text)
+{
+    ShowStoredText(ShippingInfoMemo, text);
+}
+
+QString TMainForm::finalText() const
+{
+    return StoredText(FinalTextMemo);
+}
+
+void TMainForm::setFinalText(const QString &text)
+{
+    ShowStoredText(FinalTextMemo, text);
+}
+
+bool TMainForm::showTaxSummary() const
+{
+    return ShowTaxSummaryCheck->isChecked();
+}
+
+void TMainForm::setShowTaxSummary(bool on)
+{
+    ShowTaxSummaryCheck->setChecked(on);
+}
+
+QString TMainForm::shippingText() const
+{
+    return ShippingEdit->text();
+}
+
+void TMainForm::setShippingText(const QString &text)
+{
+    ShippingEdit->setText(text);
+}
+
+// ---- start, activation, close ----
+
+void TMainForm::FormCreate()
+{
+    setWindowTitle(ProgramName());
+    QCoreApplication::setApplicationName(ProgramName());
+    StartFolder = QDir::currentPath();
+    if (ConfigFolder.isEmpty())
+        ConfigFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
+            + ProgramName() + QLatin1Char('/');
+    else if (!ConfigFolder.endsWith(QLatin1Char('/')))
+        ConfigFolder += QLatin1Char('/');
+    FirstActivation = true;
+    InvoiceEdited = false;
+}
+
+void TMainForm::FormActivate()
+{
+    if (!FirstActivation)
+        return;
+    FirstActivation = false;
+    if (!CheckUserTerms(ConfigFolder, QStringLiteral("User.json"), TermsText(), m_prompts)) {
+        close();
+        return;
+    }
+    ClearTaxChecks(m_taxes);
+    m_items.setGridRowCount(MaxItems + 1);
+
+    QString printerName;
+    LoadSettings(ConfigFolder, *this, m_printerFont, printerName);
+    m_settingsLoaded = true;
+    if (!printerName.isEmpty()) {
+        try {
+            if (m_printer.installedPrinters().contains(printerName))
+                m_printer.selectPrinter(printerName);
+        } catch (...) {
+            // A stored printer that cannot be selected any more is passed over.
+        }
+    }
+
+    LoadCompanyLogo();
+    m_pictureFolder = StartFolder;
+
+    const int fittedHeight = 4 * TotalGrid->rowHeight(0) + 4;
+    for (Anchored &a : m_anchored) {
+        if (a.control == TotalGrid)
+            a.design.setHeight(fittedHeight);
+    }
+    applyAnchors();
+}
+
+void TMainForm::FormClose()
+{
+    commitEditors();
+    // Until the stored settings were loaded the window holds its design content; writing
+    // that would replace what the user kept.
+    if (m_settingsLoaded)
+        SaveSettings(ConfigFolder, *this, m_printerFont, m_printer.printerName());
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && FirstActivation && isVisible())
+        guard([this] { FormActivate(); });
+    return QMainWindow::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Platforms that never activate a window (offscreen, some window managers) still get
+    // the first activation once the window is on the screen.
+    if (FirstActivation && !m_activationQueued) {
+        m_activationQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { guard([this] { FormActivate(); }); }, Qt::QueuedConnection);
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    guard([this] { FormClose(); });
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_client && event->type() == QEvent::Resize) {
+        applyAnchors();
+    } else if (watched == LogoLabel && event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            guard([this] { LogoImageClick(); });
+    } else if (watched == DateEdit) {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                guard([this] { DateEditClick(); });
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                guard([this] { InvoiceEditingDone(); });
+            break;
+        }
+        case QEvent::FocusOut: {
+            // Editing ends when the focus moves to another control of this window; a dialog
+            // opening over it (the calendar) or a popup does not end it.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                guard([this] { InvoiceEditingDone(); });
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- commands ----
+
+void TMainForm::ClearBtnClick()
+{
+    commitEditors();
+    CustomerInfoMemo->clear();
+    ShippingInfoMemo->clear();
+    DateEdit->clear();
+    ShippingEdit->clear();
+    for (int row = 0; row < m_totals.gridRowCount(); ++row)
+        m_totals.setCell(1, row, QString());
+    ClearTaxChecks(m_taxes);
+    m_items.setGridRowCount(m_items.fixedRows());
+    m_items.setGridRowCount(MaxItems + 1);
+}
+
+void TMainForm::DateEditClick()
+{
+    const std::optional<QDate> chosen = m_prompts.pickDate(m_calendarDate);
+    if (!chosen || !chosen->isValid())
+        return;
+    m_calendarDate = *chosen;
+    DateEdit->setText(QLocale().toString(*chosen, QStringLiteral("MMMM d, yyyy")));
+}
+
+void TMainForm::InvoiceEditingDone()
+{
+    SaveInvoice(archiveFile(), *this);
+}
+
+void TMainForm::InvoiceNumberSpinChange()
+{
+    LoadInvoice(archiveFile(), *this);
+}
+
+void TMainForm::SaveBtnClick()
+{
+    commitEditors();
+    SaveInvoice(archiveFile(), *this);
+}
+
+void TMainForm::CalculateBtnClick()
+{
+    commitEditors();
+    QString shipping = ShippingEdit->text();
+    const QString errors = CalculateInvoice(m_items, m_taxes, m_totals, shipping);
+    if (shipping != ShippingEdit->text())
+        ShippingEdit->setText(shipping);
+    if (!errors.isEmpty())
+        m_prompts.showErrorList(width() - 100, height() - 100, errors);
+    InvoiceEdited = false;
+}
+
+void TMainForm::LogoImageClick()
+{
+    const std::optional<QString> chosen = m_prompts.openPicture(m_pictureFolder, PictureFilter);
+    if (!chosen)
+        return;
+    // The picture is checked by decoding it, then its very bytes are kept: not every format
+    // can be written back, and a copy must be exactly what was checked.
+    QByteArray bytes;
+    QImage picture;
+    const QByteArray format = PictureFormatForName(*chosen);
+    if (!format.isEmpty() && ReadSmallFile(*chosen, bytes))
+        picture = DecodePicture(bytes, format);
+    bool kept = false;
+    if (!picture.isNull()) {
+        QSaveFile copy(ConfigFolder + LogoFileName);
+        kept = copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit();
+    }
+    if (!kept) {
+        m_prompts.showMessage(LogoError);
+        return;
+    }
+    LogoImage->setPicture(picture);
+}
+
+void TMainForm::LoadCompanyLogo()
+{
+    const QString path = ConfigFolder + LogoFileName;
+    if (!QFileInfo::exists(path))
+        return;
+    QByteArray bytes;
+    QImage picture;
+    if (ReadSmallFile(path, bytes))
+        picture = DecodePicture(bytes, QByteArray());
+    if (picture.isNull()) {
+        m_prompts.showMessage(LogoError);
+        QFile::remove(path);
+        return;
+    }
+    LogoImage->setPicture(picture);
+}
+
+void TMainForm::MenuPrinterFontClick()
+{
+    QFont initial(m_printerFont.name);
+    if (m_printerFont.size > 0)
+        initial.setPointSize(m_printerFont.size);
+    initial.setBold(m_printerFont.style & 1);
+    initial.setItalic(m_printerFont.style & 2);
+    initial.setStrikeOut(m_printerFont.style & 4);
+    initial.setUnderline(m_printerFont.style & 8);
+    const std::optional<QFont> chosen = m_prompts.pickFont(initial);
+    if (!chosen)
+        return;
+    m_printerFont.name = chosen->family();
+    if (chosen->pointSize() > 0)
+        m_printerFont.size = chosen->pointSize();
+    m_printerFont.style = (chosen->bold() ? 1 : 0) | (chosen->italic() ? 2 : 0) | (chosen->strikeOut() ? 4 : 0)
+        | (chosen->underline() ? 8 : 0);
+}
+
+void TMainForm::MenuQuitClick()
+{
+    close();
+}
+
+void TMainForm::MenuAboutClick()
+{
+    m_prompts.showAbout(ProgramName(), ProgramDescription(), WebSiteAddress(), WebSiteUrl());
+}
+
+void TMainForm::MenuItem2Click()
+{
+    m_prompts.showTermsAgreed(TermsText());
+}
+
+bool TMainForm::BuildSnapshot(TInvoiceDate &snapshot)
+{
+    commitEditors();
+    SnapshotHooks hooks;
+    hooks.ask = [this](const QString &question) { return m_prompts.askYesNoCancel(question); };
+    hooks.recalculate = [this] { CalculateBtnClick(); };
+    hooks.showErrors = [this](const QString &text) { m_prompts.showErrorList(width() - 100, height() - 100, text); };
+    return BuildInvoiceSnapshot(snapshot, *this, InvoiceEdited, m_printerFont.name, m_printerFont.size, ConfigFolder,
+                                hooks);
+}
+
+void TMainForm::PrintBtnClick()
+{
+    TInvoiceDate snapshot;
+    if (!BuildSnapshot(snapshot))
+        return;
+    PrintInvoice(snapshot, m_printer);
+}
+
+void TMainForm::PrintPreviewBtnClick()
+{
+    TInvoiceDate snapshot;
+    if (!BuildSnapshot(snapshot))
+        return;
+    const PageList pages = RenderInvoicePages(snapshot, m_printer);
+    m_prompts.showPreview(width() - 100, height() - 100, pages);
+}
+
+} // namespace tally
