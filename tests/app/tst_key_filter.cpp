@@ -29,8 +29,9 @@ class KeyFilterTest : public QObject
             QTest::keyClicks(editor, alreadyOpen ? keys : keys.mid(1));
             const QString typed = editor->text();
             QTest::keyClick(editor, Qt::Key_Return);
-            if (!QTest::qWaitFor([&] { return !view.viewport()->findChild<QLineEdit *>() || !editor->isVisible())
-                return QStringLiteral("<editor stayed open>"); });
+            const auto closed = [&] { return !view.viewport()->findChild<QLineEdit *>() || !editor->isVisible(); };
+            if (!QTest::qWaitFor(closed))
+                return QStringLiteral("<editor stayed open>");
             return typed;
         }
         return grid.cell(col, row);
