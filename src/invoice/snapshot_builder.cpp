@@ -1,0 +1,131 @@
+#include "invoice/snapshot_builder.h"
+
+#include "invoice/money_text.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <stdexcept>
+
+namespace tally {
+
+namespace {
+
+void CopyItems(TInvoiceItems &items, const GridModel &grid)
+{
+    items.clear();
+    for (int row = grid.fixedRows(); row < grid.gridRowCount(); ++row) {
+        if (grid.cell(0, row).isEmpty())
+            continue;
+        items.push_back({grid.cell(0, row), grid.cell(1, row), grid.cell(2, row), grid.cell(3, row)});
+    }
+}
+
+// Appends the error lines it finds to errorText.
+void BuildTaxSummary(TInvoiceTaxesSummary &summary, const GridModel &taxes, const QString &subtotalText,
+                     QString &errorText)
+{
+    double subtotal = 0;
+    if (!ReadNumber(StripDollar(subtotalText), subtotal)) {
+        AppendLine(errorText, QStringLiteral("Error in Subtotal."));
+        subtotal = 0;
+    }
+    summary.clear();
+    for (int row = taxes.fixedRows(); row < taxes.gridRowCount(); ++row) {
+        const QString name = taxes.cell(0, row);
+        const QString percentText = taxes.cell(1, row);
+        if (name.isEmpty() || percentText.isEmpty() || taxes.cell(2, row) != GridModel::ValueChecked)
+            continue;
+        double percent = 0;
+        if (!ReadNumber(percentText, percent)) {
+            AppendLine(errorText, QStringLiteral("Error in tax % for \"") + name + QStringLiteral("\"."));
+            percent = 0;
+        }
+        summary.push_back({name, percentText + QLatin1Char('%'), MoneyText(percent / 100 * subtotal)});
+    }
+}
+
+// The kept logo is stored without an extension, so its format comes from its content.
+QImage LoadLogo(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        throw std::runtime_error(QStringLiteral("The company logo \"%1\" cannot be loaded: %2")
+                                     .arg(path, reader.errorString())
+                                     .toStdString());
+    QImage logo(picture.width(), picture.height(), QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    QPainter painter(&logo);
+    painter.drawImage(QRect(0, 0, picture.width(), picture.height()), picture);
+    return logo;
+}
+
+} // namespace
+
+void CopyNonEmptyLines(TArrayOfString &target, const QString &memoText)
+{
+    target.clear();
+    if (memoText.isEmpty())
+        return;
+    const QStringList lines = memoText.split(QStringLiteral("\r\n"));
+    for (const QString &line : lines) {
+        if (!line.isEmpty())
+            target.append(line);
+    }
+}
+
+bool BuildInvoiceSnapshot(TInvoiceDate &snapshot, InvoiceForm &form, bool &invoiceEdited, const QString &fontName,
+                          int fontSize, const QString &configFolder, const SnapshotHooks &hooks)
+{
+    QString errorText;
+    if (invoiceEdited) {
+        switch (hooks.ask(QStringLiteral("Something has been edited. Do you wish to recalculate?"))) {
+        case Answer::Yes:
+            hooks.recalculate();
+            break;
+        case Answer::No:
+            break;
+        case Answer::Cancel:
+            return false;
+        }
+    }
+    invoiceEdited = false;
+
+    CopyNonEmptyLines(snapshot.CompanyInfo, form.companyInfo());
+    snapshot.InvoiceNumber = QString::number(form.invoiceNumber());
+    snapshot.InvoiceDateText = form.dateText();
+    CopyNonEmptyLines(snapshot.CustomerInfo, form.customerInfo());
+    CopyNonEmptyLines(snapshot.ShippingInfo, form.shippingInfo());
+    CopyNonEmptyLines(snapshot.FinalText, form.finalText());
+    CopyItems(snapshot.Items, form.itemsGrid());
+
+    GridModel &totals = form.totalGrid();
+    const QString subtotalText = totals.cell(1, 0);
+    if (form.showTaxSummary() && !subtotalText.isEmpty()) {
+        BuildTaxSummary(snapshot.TaxesSummary, form.taxGrid(), subtotalText, errorText);
+        if (!errorText.isEmpty()) {
+            errorText.prepend(QStringLiteral("Unable to print.\r\nThe following errors occurred while calculating the "
+                                             "tax summery:\r\n"));
+            hooks.showErrors(errorText);
+            return false;
+        }
+    }
+
+    snapshot.FontName = fontName;
+    snapshot.FontSize = fontSize;
+    snapshot.TaxTotal = EnsureDollar(totals.cell(1, 1));
+    snapshot.Shipping = EnsureDollar(totals.cell(1, 2));
+    snapshot.Subtotal = EnsureDollar(totals.cell(1, 0));
+    snapshot.Total = EnsureDollar(totals.cell(1, 3));
+
+    const QString logoPath = configFolder + QStringLiteral("Logo");
+    if (QFileInfo(logoPath).isFile())
+        snapshot.Logo = LoadLogo(logoPath);
+    else
+        snapshot.Logo = QImage();
+    return true;
+}
+
+} // namespace tally

@@ -1,0 +1,129 @@
+#include "printing/print_preview_form.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace tally {
+
+PageImageView::PageImageView(QWidget *parent) : QWidget(parent) { }
+
+void PageImageView::setPage(const QImage &page)
+{
+    m_page = page;
+    m_scaled = QPixmap();
+    update();
+}
+
+QRect PageImageView::pageArea() const
+{
+    if (m_page.isNull() || width() <= 0 || height() <= 0)
+        return QRect();
+    const QSize size = m_page.size().scaled(this->size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+void PageImageView::paintEvent(QPaintEvent *)
+{
+    const QRect area = pageArea();
+    if (area.isEmpty())
+        return;
+    if (m_scaled.size() != area.size())
+        m_scaled = QPixmap::fromImage(m_page.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QPainter painter(this);
+    painter.drawPixmap(area.topLeft(), m_scaled);
+}
+
+void PageImageView::wheelEvent(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta < 0)
+        emit wheelTowardUser();
+    else if (delta > 0)
+        emit wheelAwayFromUser();
+    event->ignore();
+}
+
+TPrintPreviewForm::TPrintPreviewForm(int width, int height, const PageList *pages) : QDialog(nullptr), Pages(pages)
+{
+    setWindowTitle(QStringLiteral("Print Preview"));
+    resize(width, height);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen)
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()).topLeft());
+
+    const double w = this->width();
+    const double h = this->height();
+
+    PageImage = new PageImageView(this);
+    PageImage->setObjectName(QStringLiteral("PageImage"));
+    PageImage->setGeometry(5, 50, std::max(0, int(w - 10)), std::max(0, int(h - 60)));
+    connect(PageImage, &PageImageView::wheelTowardUser, this, &TPrintPreviewForm::ForwardBtnClick);
+    connect(PageImage, &PageImageView::wheelAwayFromUser, this, &TPrintPreviewForm::BackBtnClick);
+
+    BackBtn = new QPushButton(QStringLiteral("Back"), this);
+    BackBtn->setObjectName(QStringLiteral("BackBtn"));
+    BackBtn->setAutoDefault(false);
+    BackBtn->setGeometry(5, 5, std::max(0, int(w * 0.5 - 10)), 35);
+    connect(BackBtn, &QPushButton::clicked, this, &TPrintPreviewForm::BackBtnClick);
+
+    ForwardBtn = new QPushButton(QStringLiteral("Forward"), this);
+    ForwardBtn->setObjectName(QStringLiteral("ForwardBtn"));
+    ForwardBtn->setAutoDefault(false);
+    ForwardBtn->setGeometry(int(w * 0.5 + 5), 5, std::max(0, int(w * 0.5 - 10)), 35);
+    connect(ForwardBtn, &QPushButton::clicked, this, &TPrintPreviewForm::ForwardBtnClick);
+
+    setTabOrder(BackBtn, ForwardBtn);
+    BackBtn->setFocus();
+
+    if (HasPages()) {
+        PageIndex = 0;
+        ShowPage();
+    }
+}
+
+void TPrintPreviewForm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void TPrintPreviewForm::FormResize()
+{
+    if (!PageImage || !BackBtn || !ForwardBtn)
+        return;
+    const double w = width();
+    const int buttonWidth = std::max(0, int(w * 0.5 - 10));
+    BackBtn->resize(buttonWidth, BackBtn->height());
+    ForwardBtn->setGeometry(int(w * 0.5 + 5), ForwardBtn->y(), buttonWidth, ForwardBtn->height());
+    // The page area keeps its distances to all four edges.
+    PageImage->setGeometry(5, 50, std::max(0, width() - 10), std::max(0, height() - 60));
+}
+
+void TPrintPreviewForm::ShowPage()
+{
+    PageImage->setPage(Pages->at(static_cast<size_t>(PageIndex)));
+}
+
+void TPrintPreviewForm::BackBtnClick()
+{
+    if (!HasPages())
+        return;
+    PageIndex = std::max(0, PageIndex - 1);
+    ShowPage();
+}
+
+void TPrintPreviewForm::ForwardBtnClick()
+{
+    if (!HasPages())
+        return;
+    PageIndex = std::min(static_cast<int>(Pages->size()) - 1, PageIndex + 1);
+    ShowPage();
+}
+
+} // namespace tally

@@ -1,0 +1,306 @@
+#include "printing/qt_printer.h"
+
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <algorithm>
+#include <stdexcept>
+
+namespace tally {
+
+namespace {
+
+constexpr int MaxRenderResolution = 600;
+constexpr int FallbackResolution = 300;
+constexpr int PdfResolution = 300;
+
+// The page is judged in square tiles: a tile is sent in colour when it holds colour, or when
+// most of it is neither black nor white (a photograph). Anti-aliased text edges are a thin
+// grey seam along each stroke and never fill a tile.
+constexpr int Tile = 32;
+constexpr int ChromaSpread = 48;
+constexpr int MinColourPixels = 8;
+
+int Luma(QRgb pixel)
+{
+    return (qRed(pixel) * 11 + qGreen(pixel) * 16 + qBlue(pixel) * 5) / 32;
+}
+
+int Spread(QRgb pixel)
+{
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    return std::max({r, g, b}) - std::min({r, g, b});
+}
+
+bool TileNeedsColour(const QImage &page, int left, int top, int right, int bottom)
+{
+    int colour = 0;
+    int midTone = 0;
+    for (int y = top; y < bottom; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+        for (int x = left; x < right; ++x) {
+            const QRgb pixel = line[x] | 0xff000000;
+            if (pixel == 0xffffffff)
+                continue;
+            if (Spread(pixel) > ChromaSpread) {
+                if (++colour >= MinColourPixels)
+                    return true;
+                continue;
+            }
+            const int luma = Luma(pixel);
+            if (luma > 48 && luma < 208)
+                ++midTone;
+        }
+    }
+    return midTone * 2 > (right - left) * (bottom - top);
+}
+
+// Rectangles covering the colour tiles: runs along each tile row, joined downwards while
+// the run below has the same columns.
+std::vector<QRect> ColourAreas(const QImage &page)
+{
+    const int cols = (page.width() + Tile - 1) / Tile;
+    const int rows = (page.height() + Tile - 1) / Tile;
+    std::vector<QRect> done;
+    std::vector<QRect> open; // areas that may still grow downwards, in tile units
+    for (int row = 0; row < rows; ++row) {
+        std::vector<QRect> runs;
+        int runStart = -1;
+        for (int col = 0; col <= cols; ++col) {
+            const bool colour = col < cols
+                && TileNeedsColour(page, col * Tile, row * Tile, std::min(page.width(), (col + 1) * Tile),
+                                   std::min(page.height(), (row + 1) * Tile));
+            if (colour && runStart < 0)
+                runStart = col;
+            if (!colour && runStart >= 0) {
+                runs.emplace_back(runStart, row, col - runStart, 1);
+                runStart = -1;
+            }
+        }
+        std::vector<QRect> stillOpen;
+        for (const QRect &area : open) {
+            auto same = std::find_if(runs.begin(), runs.end(), [&](const QRect &run) {
+                return run.left() == area.left() && run.width() == area.width();
+            });
+            if (same != runs.end()) {
+                stillOpen.push_back(area.adjusted(0, 0, 0, 1));
+                runs.erase(same);
+            } else {
+                done.push_back(area);
+            }
+        }
+        stillOpen.insert(stillOpen.end(), runs.begin(), runs.end());
+        open = std::move(stillOpen);
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    for (QRect &area : done) {
+        area = QRect(area.x() * Tile, area.y() * Tile, area.width() * Tile, area.height() * Tile) & page.rect();
+    }
+    return done;
+}
+
+} // namespace
+
+int RenderResolution(const QList<int> &supported)
+{
+    int best = 0;
+    for (int dpi : supported) {
+        // 72 is what Qt lists when the driver names no resolution at all: PDF's own unit.
+        if (dpi != 72 && dpi <= MaxRenderResolution && dpi > best)
+            best = dpi;
+    }
+    return best > 0 ? best : FallbackResolution;
+}
+
+SheetImages SplitSheet(const QImage &page)
+{
+    SheetImages sheet;
+    const QImage source = page.convertToFormat(QImage::Format_RGB32);
+    const std::vector<QRect> areas = ColourAreas(source);
+
+    sheet.mono = QImage(source.size(), QImage::Format_Mono);
+    sheet.mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    sheet.mono.fill(1);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        uchar *bits = sheet.mono.scanLine(y);
+        for (int x = 0; x < source.width(); ++x) {
+            if ((line[x] | 0xff000000) != 0xffffffff && Luma(line[x]) < 128)
+                bits[x >> 3] &= ~(0x80 >> (x & 7));
+        }
+    }
+    for (const QRect &area : areas) {
+        // Blank under the colour parts: they cover it, and white compresses to nothing.
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            uchar *bits = sheet.mono.scanLine(y);
+            for (int x = area.left(); x <= area.right(); ++x)
+                bits[x >> 3] |= 0x80 >> (x & 7);
+        }
+        sheet.colourParts.push_back({area, source.copy(area)});
+    }
+    return sheet;
+}
+
+QtPrinterService::QtPrinterService(QWidget *dialogParent)
+    : m_dialogParent(dialogParent), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        m_pdfOnly = true;
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
+        const bool letter = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
+        m_printer->setPageSize(QPageSize(letter ? QPageSize::Letter : QPageSize::A4));
+    }
+    applyRenderResolution();
+}
+
+QtPrinterService::~QtPrinterService() = default;
+
+void QtPrinterService::applyRenderResolution()
+{
+    if (m_printer->outputFormat() == QPrinter::PdfFormat)
+        m_printer->setResolution(PdfResolution);
+    else
+        m_printer->setResolution(RenderResolution(m_printer->supportedResolutions()));
+}
+
+int QtPrinterService::resolution() const
+{
+    return m_printer->resolution();
+}
+
+int QtPrinterService::pageWidth() const
+{
+    return m_printer->pageLayout().paintRectPixels(m_printer->resolution()).width();
+}
+
+int QtPrinterService::pageHeight() const
+{
+    return m_printer->pageLayout().paintRectPixels(m_printer->resolution()).height();
+}
+
+void QtPrinterService::setPortrait()
+{
+    m_printer->setPageOrientation(QPageLayout::Portrait);
+}
+
+int QtPrinterService::copies() const
+{
+    return std::max(1, m_printer->copyCount());
+}
+
+QString QtPrinterService::printerName() const
+{
+    if (m_printer->outputFormat() == QPrinter::PdfFormat)
+        return QString();
+    return m_printer->printerName();
+}
+
+QStringList QtPrinterService::installedPrinters() const
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+void QtPrinterService::selectPrinter(const QString &name)
+{
+    if (!installedPrinters().contains(name))
+        throw std::runtime_error(QStringLiteral("The printer \"%1\" is not installed.").arg(name).toStdString());
+    m_printer->setOutputFormat(QPrinter::NativeFormat);
+    m_printer->setPrinterName(name);
+    m_pdfOnly = false;
+    applyRenderResolution();
+}
+
+bool QtPrinterService::runPrintDialog(int copies)
+{
+    m_printer->setCopyCount(std::max(1, copies));
+    if (!execPrintDialog())
+        return false;
+    applyRenderResolution();
+    return true;
+}
+
+bool QtPrinterService::execPrintDialog()
+{
+    QPrintDialog dialog(m_printer.get(), m_dialogParent);
+    QAbstractPrintDialog::PrintDialogOptions options
+        = QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies;
+    // Without a printer the only way to print is into a file.
+    if (m_pdfOnly)
+        options |= QAbstractPrintDialog::PrintToFile;
+    dialog.setOptions(options);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtPrinterService::beginDocument()
+{
+    if (m_documentOpen)
+        throw std::runtime_error("A print job is already running.");
+    m_sheets.assign(1, Sheet());
+    m_documentOpen = true;
+}
+
+void QtPrinterService::newPage()
+{
+    if (!m_documentOpen)
+        throw std::runtime_error("No document is open on the printer.");
+    m_sheets.emplace_back();
+}
+
+void QtPrinterService::drawImage(const QRect &target, const QImage &page)
+{
+    if (!m_documentOpen)
+        throw std::runtime_error("No document is open on the printer.");
+    if (page.isNull() || target.isEmpty())
+        return;
+    m_sheets.back().push_back({target, SplitSheet(page)});
+}
+
+bool QtPrinterService::aborted() const
+{
+    return m_printer->printerState() == QPrinter::Aborted;
+}
+
+void QtPrinterService::endDocument()
+{
+    if (!m_documentOpen)
+        throw std::runtime_error("No document is open on the printer.");
+    const std::vector<Sheet> sheets = std::move(m_sheets);
+    m_sheets.clear();
+    m_documentOpen = false;
+
+    QPainter painter;
+    if (!painter.begin(m_printer.get()))
+        throw std::runtime_error("The printer could not start the document.");
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        if (i > 0 && !m_printer->newPage()) {
+            m_printer->abort();
+            painter.end();
+            throw std::runtime_error("The printer could not start a new page.");
+        }
+        for (const Drawing &drawing : sheets[i]) {
+            const SheetImages &images = drawing.images;
+            painter.save();
+            painter.translate(drawing.target.topLeft());
+            painter.scale(double(drawing.target.width()) / images.mono.width(),
+                          double(drawing.target.height()) / images.mono.height());
+            painter.drawImage(QPoint(0, 0), images.mono);
+            for (const SheetImages::Part &part : images.colourParts)
+                painter.drawImage(part.area.topLeft(), part.image);
+            painter.restore();
+        }
+    }
+    if (!painter.end() || m_printer->printerState() == QPrinter::Error)
+        throw std::runtime_error("The printer could not finish the document.");
+}
+
+void QtPrinterService::abortDocument()
+{
+    m_sheets.clear();
+    m_documentOpen = false;
+}
+
+} // namespace tally
