@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 namespace tally {
@@ -13,5 +14,8 @@ QString ProgramDescription();
 // The maker's web site as shown in the About window, and the address a click on it opens.
 QString WebSiteAddress();
 QString WebSiteUrl();
+
+// The window icon: a sheet with text lines and a total, drawn rather than loaded.
+QIcon ProgramIcon();
 
 } // namespace tally

@@ -553,6 +553,7 @@ void TMainForm::setShippingText(const QString &text)
 void TMainForm::FormCreate()
 {
     setWindowTitle(ProgramName());
+    setWindowIcon(ProgramIcon());
     QCoreApplication::setApplicationName(ProgramName());
     StartFolder = QDir::currentPath();
     if (ConfigFolder.isEmpty())
@@ -608,18 +609,11 @@ void TMainForm::FormClose()
         SaveSettings(ConfigFolder, *this, m_printerFont, m_printer.printerName());
 }
 
-bool TMainForm::event(QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate && FirstActivation && isVisible())
-        guard([this] { FormActivate(); });
-    return QMainWindow::event(event);
-}
-
 void TMainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // Platforms that never activate a window (offscreen, some window managers) still get
-    // the first activation once the window is on the screen.
+    // Queued, so the first activation runs once the window is on the screen: the terms
+    // window then opens over the main window in its design state.
     if (FirstActivation && !m_activationQueued) {
         m_activationQueued = true;
         QMetaObject::invokeMethod(
@@ -629,6 +623,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    m_closing = true;
     guard([this] { FormClose(); });
     event->accept();
 }
@@ -654,9 +649,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::FocusOut: {
             // Editing ends when the focus moves to another control of this window; a dialog
-            // opening over it (the calendar) or a popup does not end it.
+            // opening over it (the calendar), a popup or closing the window does not end it.
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            if (!m_closing && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 guard([this] { InvoiceEditingDone(); });
             break;
         }

@@ -124,7 +124,6 @@ public:
     QAction *MenuItem2;
 
 protected:
-    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -183,6 +182,7 @@ private:
     bool InvoiceEdited = false;
     bool m_settingsLoaded = false;
     bool m_activationQueued = false;
+    bool m_closing = false;
     QDate m_calendarDate;
     PrinterFont m_printerFont;
 };
