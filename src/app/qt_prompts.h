@@ -1,0 +1,33 @@
+#pragma once
+
+#include "dialogs/prompts.h"
+
+#include <QPointer>
+
+class QWidget;
+
+namespace tally {
+
+// The prompts of the running program: real Qt dialogs over the given window.
+class QtPrompts : public Prompts
+{
+public:
+    explicit QtPrompts(QWidget *parent);
+
+    Answer askYesNoCancel(const QString &text) override;
+    void showMessage(const QString &text) override;
+    void showErrorList(int width, int height, const QString &text) override;
+    std::optional<QString> openPicture(const QString &startFolder, const QString &filter) override;
+    std::optional<QDate> pickDate(const QDate &initial) override;
+    std::optional<QFont> pickFont(const QFont &initial) override;
+    Answer runTermsForm(const QString &termsText) override;
+    void showTermsAgreed(const QString &termsText) override;
+    void showAbout(const QString &name, const QString &description, const QString &address,
+                   const QString &url) override;
+    void showPreview(int width, int height, const std::vector<QImage> &pages) override;
+
+private:
+    QPointer<QWidget> m_parent;
+};
+
+} // namespace tally
