@@ -108,8 +108,7 @@ int RenderResolution(const QList<int> &supported)
 {
     int best = 0;
     for (int dpi : supported) {
-        // 72 is what Qt lists when the driver names no resolution at all: PDF's own unit.
-        if (dpi != 72 && dpi <= MaxRenderResolution && dpi > best)
+        if (dpi <= MaxRenderResolution && dpi > best)
             best = dpi;
     }
     return best > 0 ? best : FallbackResolution;
@@ -163,7 +162,8 @@ void QtPrinterService::applyRenderResolution()
     if (m_printer->outputFormat() == QPrinter::PdfFormat)
         m_printer->setResolution(PdfResolution);
     else
-        m_printer->setResolution(RenderResolution(m_printer->supportedResolutions()));
+        m_printer->setResolution(
+            RenderResolution(QPrinterInfo::printerInfo(m_printer->printerName()).supportedResolutions()));
 }
 
 int QtPrinterService::resolution() const

@@ -15,7 +15,7 @@ namespace tally {
 
 // The resolution pages are rendered at for a printer that supports these resolutions: the
 // highest one not above 600 dpi, or 300 when there is none. Printers often claim 1200 dpi,
-// and a page bitmap at 1200 dpi is half a gigabyte; a list of only 72 dpi means "unknown".
+// and a page bitmap at 1200 dpi is half a gigabyte.
 int RenderResolution(const QList<int> &supported);
 
 // A page bitmap prepared for the device. Text and lines go as one 1-bit image, which keeps
