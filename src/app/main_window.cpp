@@ -184,11 +184,11 @@ TMainForm::TMainForm(Prompts &prompts, PrinterService &printer, const QString &c
       m_totals(2, 4, 0), m_calendarDate(2020, 1, 30)
 {
     SetUpInvoiceGrids(m_items, m_taxes, m_totals);
-    m_client = new QWidget(this);
+    m_client = std::make_unique<QWidget>(this);
     m_client->setObjectName(QStringLiteral("ClientArea"));
     m_client->setMinimumSize(DesignClientWidth, DesignClientHeight);
-    setCentralWidget(m_client);
-    buildControls(m_client);
+    setCentralWidget(m_client.get());
+    buildControls(m_client.get());
     buildMenu();
     m_client->installEventFilter(this);
 
@@ -202,7 +202,13 @@ TMainForm::TMainForm(Prompts &prompts, PrinterService &printer, const QString &c
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The controls go first, while the grid models they show still exist; losing the focus
+    // on the way is no end of editing.
+    m_closing = true;
+    m_client.reset();
+}
 
 void TMainForm::place(QWidget *control, int left, int top, int width, int height, int anchors)
 {
@@ -630,7 +636,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_client && event->type() == QEvent::Resize) {
+    if (watched == m_client.get() && event->type() == QEvent::Resize) {
         applyAnchors();
     } else if (watched == LogoLabel && event->type() == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)

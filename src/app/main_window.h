@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QRect>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -171,7 +172,7 @@ private:
     GridModel m_items;
     GridModel m_taxes;
     GridModel m_totals;
-    QWidget *m_client = nullptr;
+    std::unique_ptr<QWidget> m_client;
     std::vector<Anchored> m_anchored;
     std::vector<Caption> m_captions;
 
