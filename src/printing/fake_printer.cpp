@@ -53,6 +53,8 @@ void FakePrinter::drawImage(const QRect &target, const QImage &page)
                .arg(target.width())
                .arg(target.height());
     sheets.push_back(page);
+    if (abortOnDraw)
+        isAborted = true;
 }
 
 void FakePrinter::endDocument()

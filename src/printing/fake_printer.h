@@ -40,6 +40,9 @@ public:
     int dialogCopiesSeen = 0;
     // Makes drawImage throw, as a failing driver would.
     bool failOnDraw = false;
+    // Makes the printer report the job as aborted once a page is drawn, as when the user
+    // cancels the job in the print service.
+    bool abortOnDraw = false;
     bool isAborted = false;
     bool documentOpen = false;
     QStringList log;
