@@ -1,0 +1,150 @@
+#include "printing/print_preview_form.h"
+#include "support/test_environment.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace tally;
+
+namespace {
+
+PageList Pages(int count)
+{
+    PageList pages;
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int i = 0; i < count; ++i) {
+        QImage page(100, 200, QImage::Format_RGB32);
+        page.fill(colours[i % 4]);
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+bool Wheel(QWidget *target, int delta)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+}
+
+} // namespace
+
+class PreviewFormTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void layoutAtTheDesignSize()
+    {
+        const PageList pages = Pages(1);
+        TPrintPreviewForm form(596, 512, &pages);
+        QCOMPARE(form.windowTitle(), QString("Print Preview"));
+        QCOMPARE(form.size(), QSize(596, 512));
+        QCOMPARE(form.BackBtn->geometry(), QRect(5, 5, 288, 35));
+        QCOMPARE(form.ForwardBtn->geometry(), QRect(303, 5, 288, 35));
+        QCOMPARE(form.PageImage->geometry(), QRect(5, 50, 586, 452));
+        QCOMPARE(form.BackBtn->text(), QString("Back"));
+        QCOMPARE(form.ForwardBtn->text(), QString("Forward"));
+        QCOMPARE(form.BackBtn->nextInFocusChain(), form.ForwardBtn);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(form.geometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(form.geometry().center().y() - screen.center().y()) <= 1);
+    }
+
+    void resizeKeepsHalvesAndMargins_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("wider") << QSize(900, 700);
+        QTest::addRow("odd width") << QSize(401, 300);
+        QTest::addRow("narrower") << QSize(300, 200);
+    }
+    void resizeKeepsHalvesAndMargins()
+    {
+        QFETCH(QSize, size);
+        const PageList pages = Pages(1);
+        TPrintPreviewForm form(596, 512, &pages);
+        form.show();
+        form.resize(size);
+        QTRY_COMPARE(form.size(), size);
+        const int w = size.width();
+        QCOMPARE(form.BackBtn->geometry(), QRect(5, 5, w / 2 - 10, 35));
+        QCOMPARE(form.ForwardBtn->geometry(), QRect(w / 2 + 5, 5, w / 2 - 10, 35));
+        QCOMPARE(form.PageImage->geometry(), QRect(5, 50, w - 10, size.height() - 60));
+    }
+
+    void pageIsScaledProportionallyAndCentred()
+    {
+        const PageList pages = Pages(1);
+        TPrintPreviewForm form(596, 512, &pages);
+        // A 100 × 200 page in a 586 × 452 area: 226 × 452, centred across.
+        QCOMPARE(form.PageImage->pageArea(), QRect((586 - 226) / 2, 0, 226, 452));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QImage shown = form.PageImage->grab().toImage();
+        QCOMPARE(shown.pixelColor(293, 226), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(10, 226), form.palette().color(QPalette::Window));
+    }
+
+    void buttonsStepWithoutWrapping()
+    {
+        const PageList pages = Pages(3);
+        TPrintPreviewForm form(596, 512, &pages);
+        QCOMPARE(form.PageIndex, 0);
+        QVERIFY(form.PageImage->page() == pages[0]);
+        QStringList seen;
+        const QList<QPushButton *> clicks {form.ForwardBtn, form.ForwardBtn, form.ForwardBtn,
+                                           form.BackBtn,    form.BackBtn,    form.BackBtn};
+        for (QPushButton *button : clicks) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(form.PageImage->page() == pages[size_t(form.PageIndex)]);
+            seen << QString::number(form.PageIndex);
+        }
+        QCOMPARE(seen, QStringList({"1", "2", "2", "1", "0", "0"}));
+    }
+
+    void onePageStaysOnPageOne()
+    {
+        const PageList pages = Pages(1);
+        TPrintPreviewForm form(596, 512, &pages);
+        QTest::mouseClick(form.ForwardBtn, Qt::LeftButton);
+        QCOMPARE(form.PageIndex, 0);
+        QTest::mouseClick(form.BackBtn, Qt::LeftButton);
+        QCOMPARE(form.PageIndex, 0);
+        QVERIFY(form.PageImage->page() == pages[0]);
+    }
+
+    void wheelTowardUserPagesForward()
+    {
+        const PageList pages = Pages(3);
+        TPrintPreviewForm form(596, 512, &pages);
+        QVERIFY(!Wheel(form.PageImage, -120)); // left to others as well
+        QCOMPARE(form.PageIndex, 1);
+        Wheel(form.PageImage, -120);
+        Wheel(form.PageImage, -120);
+        QCOMPARE(form.PageIndex, 2);
+        Wheel(form.PageImage, 120);
+        QCOMPARE(form.PageIndex, 1);
+        QVERIFY(form.PageImage->page() == pages[1]);
+    }
+
+    void noPagesNothingHappens()
+    {
+        const PageList none;
+        TPrintPreviewForm form(596, 512, &none);
+        QTest::mouseClick(form.ForwardBtn, Qt::LeftButton);
+        QTest::mouseClick(form.BackBtn, Qt::LeftButton);
+        Wheel(form.PageImage, -120);
+        QCOMPARE(form.PageIndex, 0);
+        QVERIFY(form.PageImage->page().isNull());
+        TPrintPreviewForm withoutList(596, 512, nullptr);
+        QTest::mouseClick(withoutList.ForwardBtn, Qt::LeftButton);
+        QCOMPARE(withoutList.PageIndex, 0);
+    }
+};
+
+TV_TEST_MAIN(PreviewFormTest)
+#include "tst_preview_form.moc"
