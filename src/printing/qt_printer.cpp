@@ -35,7 +35,9 @@ int Spread(QRgb pixel)
     return std::max({r, g, b}) - std::min({r, g, b});
 }
 
-bool TileNeedsColour(const QImage &page, int left, int top, int right, int bottom)
+enum class TileTone { BlackAndWhite, SomeTone, Colour };
+
+TileTone ClassifyTile(const QImage &page, int left, int top, int right, int bottom)
 {
     int colour = 0;
     int midTone = 0;
@@ -47,7 +49,7 @@ bool TileNeedsColour(const QImage &page, int left, int top, int right, int botto
                 continue;
             if (Spread(pixel) > ChromaSpread) {
                 if (++colour >= MinColourPixels)
-                    return true;
+                    return TileTone::Colour;
                 continue;
             }
             const int luma = Luma(pixel);
@@ -55,7 +57,9 @@ bool TileNeedsColour(const QImage &page, int left, int top, int right, int botto
                 ++midTone;
         }
     }
-    return midTone * 2 > (right - left) * (bottom - top);
+    if (midTone * 2 > (right - left) * (bottom - top))
+        return TileTone::Colour;
+    return colour + midTone > 0 ? TileTone::SomeTone : TileTone::BlackAndWhite;
 }
 
 // Rectangles covering the colour tiles: runs along each tile row, joined downwards while
@@ -64,15 +68,33 @@ std::vector<QRect> ColourAreas(const QImage &page)
 {
     const int cols = (page.width() + Tile - 1) / Tile;
     const int rows = (page.height() + Tile - 1) / Tile;
+    std::vector<TileTone> tone(size_t(cols) * size_t(rows));
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < cols; ++col)
+            tone[size_t(row) * cols + col]
+                = ClassifyTile(page, col * Tile, row * Tile, std::min(page.width(), (col + 1) * Tile),
+                               std::min(page.height(), (row + 1) * Tile));
+    // A picture rarely ends on a tile border: its edge tiles hold only a little of it.
+    const auto inColour = [&](int col, int row) {
+        const TileTone own = tone[size_t(row) * cols + col];
+        if (own == TileTone::Colour)
+            return true;
+        if (own == TileTone::BlackAndWhite)
+            return false;
+        for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+            for (int c = std::max(0, col - 1); c <= std::min(cols - 1, col + 1); ++c)
+                if (tone[size_t(r) * cols + c] == TileTone::Colour)
+                    return true;
+        return false;
+    };
+
     std::vector<QRect> done;
     std::vector<QRect> open; // areas that may still grow downwards, in tile units
     for (int row = 0; row < rows; ++row) {
         std::vector<QRect> runs;
         int runStart = -1;
         for (int col = 0; col <= cols; ++col) {
-            const bool colour = col < cols
-                && TileNeedsColour(page, col * Tile, row * Tile, std::min(page.width(), (col + 1) * Tile),
-                                   std::min(page.height(), (row + 1) * Tile));
+            const bool colour = col < cols && inColour(col, row);
             if (colour && runStart < 0)
                 runStart = col;
             if (!colour && runStart >= 0) {
