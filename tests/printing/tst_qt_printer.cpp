@@ -1,4 +1,5 @@
 #include "printing/qt_printer.h"
+#include "sheet_compare.h"
 #include "support/test_environment.h"
 
 #include <QApplication>
@@ -32,33 +33,6 @@ QImage TextPage(QSize size, int dpi)
         painter.drawText(size.width() / 20 + 10, y,
                          QStringLiteral("Item %1 with a longer description   2   $12.50   $25.00").arg(y));
     return page;
-}
-
-bool IsInk(QRgb pixel)
-{
-    return (qRed(pixel) * 11 + qGreen(pixel) * 16 + qBlue(pixel) * 5) / 32 < 128;
-}
-
-// Pixels whose black-or-white reading differs from every pixel around the same place in the
-// other image. Qt rounds the page to whole pixels, so a sheet may drift by a fraction of a
-// pixel across the page; whatever is missing or added is still found.
-qint64 InkMismatches(const QImage &a, const QImage &b)
-{
-    const auto oneWay = [](const QImage &from, const QImage &to) {
-        qint64 count = 0;
-        for (int y = 0; y < from.height(); ++y) {
-            for (int x = 0; x < from.width(); ++x) {
-                const bool ink = IsInk(from.pixel(x, y));
-                bool found = false;
-                for (int dy = -1; dy <= 1 && !found; ++dy)
-                    for (int dx = -1; dx <= 1 && !found; ++dx)
-                        found = to.valid(x + dx, y + dy) && IsInk(to.pixel(x + dx, y + dy)) == ink;
-                count += !found;
-            }
-        }
-        return count;
-    };
-    return oneWay(a, b) + oneWay(b, a);
 }
 
 // Prints into a PDF file instead of showing the dialog.
@@ -134,7 +108,7 @@ private slots:
         QCOMPARE(sheet.mono.format(), QImage::Format_Mono);
         QCOMPARE(sheet.mono.colorTable(), QList<QRgb>({qRgb(0, 0, 0), qRgb(255, 255, 255)}));
         QCOMPARE(sheet.mono.size(), page.size());
-        QCOMPARE(InkMismatches(page, sheet.mono), 0);
+        QCOMPARE(test::InkMismatches(page, sheet.mono), 0);
     }
 
     void colourAndPhotoAreasStayInColour()
@@ -218,10 +192,10 @@ private slots:
             QSKIP("pdftoppm is not installed");
         const QImage first = Rasterise(service.file, 1, 600, dir.path(), true);
         QVERIFY(!first.isNull());
-        QCOMPARE(InkMismatches(text, first), 0);
+        QCOMPARE(test::InkMismatches(text, first), 0);
         const QImage second = Rasterise(service.file, 2, 600, dir.path(), false);
-        QCOMPARE(InkMismatches(text.copy(0, 1000, size.width(), size.height() - 1000),
-                               second.copy(0, 1000, size.width(), size.height() - 1000)),
+        QCOMPARE(test::InkMismatches(text.copy(0, 1000, size.width(), size.height() - 1000),
+                                     second.copy(0, 1000, size.width(), size.height() - 1000)),
                  0);
         for (const QPoint probe : {logo.topLeft() + QPoint(5, 5), logo.center(), logo.bottomRight() - QPoint(5, 5)}) {
             const QColor want = withLogo.pixelColor(probe);
