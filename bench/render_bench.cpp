@@ -1,0 +1,198 @@
+// Renders a realistic invoice through the fake printer and compares the time with the bare
+// cost of the same number of page bitmaps (allocate and fill white), the floor no renderer
+// can go below.
+//
+//   render_bench [--items N] [--dpi D] [--docs FOLDER]
+//
+// --docs writes a one-page and a three-page sample invoice as PNG files instead (150 dpi unless
+// --dpi says otherwise).
+
+#include "printing/fake_printer.h"
+#include "printing/page_renderer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace tally;
+
+namespace {
+
+long PeakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+QImage SampleLogo()
+{
+    QImage logo(400, 100, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    QPainter painter(&logo);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x1f, 0x6f, 0xb5));
+    painter.drawEllipse(QRect(6, 6, 88, 88));
+    painter.setBrush(QColor(0xf2, 0xa9, 0x00));
+    painter.drawRect(QRect(30, 30, 40, 40));
+    painter.setPen(QColor(0x1f, 0x3a, 0x5f));
+    QFont font(QStringLiteral("Sans"));
+    font.setPixelSize(44);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(108, 0, 292, 100), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Tallyvane"));
+    return logo;
+}
+
+TInvoiceDate SampleInvoice(int items)
+{
+    static const char *const goods[] = {"Oak desk, 160 x 80 cm",
+                                        "Office chair with arm rests",
+                                        "Monitor arm",
+                                        "USB-C docking station",
+                                        "Desk lamp, warm white",
+                                        "Cable tray",
+                                        "Filing cabinet, three drawers",
+                                        "Whiteboard 120 x 90 cm",
+                                        "Assembly and delivery to the third floor",
+                                        "Ergonomic keyboard"};
+    TInvoiceDate s;
+    s.InvoiceNumber = QStringLiteral("1042");
+    s.InvoiceDateText = QStringLiteral("2024-03-18");
+    s.FontName = QStringLiteral("Sans");
+    s.FontSize = 10;
+    s.CompanyInfo = {QStringLiteral("Northwind Office Supply"), QStringLiteral("12 Harbour Road"),
+                     QStringLiteral("Portsmouth PO1 3AX"), QStringLiteral("Phone: 023 9200 1234")};
+    s.CustomerInfo = {QStringLiteral("Blue Heron Architects"), QStringLiteral("Attn. Maria Lindqvist"),
+                      QStringLiteral("4 Quay Street"), QStringLiteral("Southampton SO14 2AQ")};
+    s.ShippingInfo = {QStringLiteral("Blue Heron Architects"), QStringLiteral("Site office, Unit 7"),
+                      QStringLiteral("Ocean Village, Southampton SO14 3TJ")};
+    long cents = 0;
+    for (int i = 0; i < items; ++i) {
+        const int quantity = 1 + (i * 7) % 12;
+        const long unit = 1250 + (i * 3779) % 48000;
+        const long line = quantity * unit;
+        cents += line;
+        const auto money
+            = [](long c) { return QStringLiteral("$%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0')); };
+        s.Items.push_back({QString::fromLatin1(goods[i % 10]), QString::number(quantity), money(unit), money(line)});
+    }
+    const auto money
+        = [](long c) { return QStringLiteral("$%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0')); };
+    const long tax = cents / 5;
+    s.Subtotal = money(cents);
+    s.TaxTotal = money(tax);
+    s.Shipping = QStringLiteral("$45.00");
+    s.Total = money(cents + tax + 4500);
+    s.TaxesSummary = {{QStringLiteral("VAT"), QStringLiteral("20%"), money(tax)}};
+    s.FinalText = {QStringLiteral("Thank you for your order. Payment is due within 30 days of the invoice date; "
+                                  "please quote the invoice number with your payment."),
+                   QStringLiteral("Bank: Solent Savings, sort code 12-34-56, account 87654321.")};
+    s.Logo = SampleLogo();
+    return s;
+}
+
+void A4At(FakePrinter &printer, int dpi)
+{
+    printer.dpi = dpi;
+    printer.width = qRound(210.0 / 25.4 * dpi);
+    printer.height = qRound(297.0 / 25.4 * dpi);
+}
+
+int WriteDocs(const QString &folder, int dpi)
+{
+    FakePrinter printer;
+    A4At(printer, dpi);
+    QDir().mkpath(folder);
+    const PageList one = RenderInvoicePages(SampleInvoice(8), printer);
+    if (one.size() != 1 || !one.front().save(folder + QStringLiteral("/invoice-one-page.png")))
+        return 1;
+    const PageList three = RenderInvoicePages(SampleInvoice(80), printer);
+    for (size_t p = 0; p < three.size(); ++p) {
+        if (!three[p].save(folder + QStringLiteral("/invoice-three-pages-%1.png").arg(p + 1)))
+            return 1;
+    }
+    std::printf("one-page invoice: %zu page, three-page invoice: %zu pages\n", one.size(), three.size());
+    return three.size() == 3 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    int items = 100;
+    int dpi = 0;
+    QString docs;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--items") && i + 1 < args.size())
+            items = args[++i].toInt();
+        else if (args[i] == QLatin1String("--dpi") && i + 1 < args.size())
+            dpi = args[++i].toInt();
+        else if (args[i] == QLatin1String("--docs") && i + 1 < args.size())
+            docs = args[++i];
+        else {
+            std::fprintf(stderr, "usage: render_bench [--items N] [--dpi D] [--docs FOLDER]\n");
+            return 2;
+        }
+    }
+
+    if (!docs.isEmpty())
+        return WriteDocs(docs, dpi > 0 ? dpi : 150);
+    if (dpi <= 0)
+        dpi = 600;
+
+    FakePrinter printer;
+    A4At(printer, dpi);
+    const TInvoiceDate snapshot = SampleInvoice(std::max(0, items));
+    const long startMegabytes = PeakMegabytes();
+
+    constexpr int runs = 3;
+    qint64 renderBest = -1;
+    size_t pageCount = 0;
+    qsizetype pageBytes = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        const PageList pages = RenderInvoicePages(snapshot, printer);
+        const qint64 elapsed = timer.nsecsElapsed();
+        renderBest = renderBest < 0 ? elapsed : std::min(renderBest, elapsed);
+        pageCount = pages.size();
+        pageBytes = pages.front().sizeInBytes();
+    }
+    const long renderPeak = PeakMegabytes();
+
+    qint64 floorBest = -1;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<QImage> pages;
+        for (size_t p = 0; p < pageCount; ++p) {
+            pages.emplace_back(printer.width, printer.height, QImage::Format_RGB32);
+            pages.back().fill(Qt::white);
+        }
+        const qint64 elapsed = timer.nsecsElapsed();
+        floorBest = floorBest < 0 ? elapsed : std::min(floorBest, elapsed);
+    }
+
+    const double pagesMegabytes = double(pageCount) * double(pageBytes) / (1024.0 * 1024.0);
+    std::printf("items: %d, dpi: %d, page: %d x %d\n", items, dpi, printer.width, printer.height);
+    std::printf("pages: %zu\n", pageCount);
+    std::printf("render ms: %.1f (best of %d)\n", renderBest / 1e6, runs);
+    std::printf("floor ms: %.1f (best of %d)\n", floorBest / 1e6, runs);
+    std::printf("peak memory MB: %ld (at start %ld, pages %.0f, limit %.0f)\n", renderPeak, startMegabytes,
+                pagesMegabytes, pagesMegabytes + 64 + startMegabytes);
+    std::printf("ratio: %.2f\n", double(renderBest) / double(floorBest));
+    return 0;
+}

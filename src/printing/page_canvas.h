@@ -1,0 +1,75 @@
+#pragma once
+
+#include "printing/text_metrics.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QRect>
+#include <optional>
+
+namespace tally {
+
+// Page bitmaps carry this logical resolution, so font points become the same pixels on every
+// machine whatever the screen.
+constexpr int PageLogicalDpi = 96;
+
+// A white page bitmap of the given size at the logical resolution above. A side of 0 or less
+// gives the null image (nothing can be drawn on it); an allocation failure throws.
+QImage NewPageImage(int width, int height);
+
+// Antialiased masks of glyphs too large for the toolkit's own glyph cache, which otherwise
+// fills every glyph's outline again each time it is drawn. Lives for one rendering.
+class GlyphCache
+{
+public:
+    struct Tile
+    {
+        QImage mask; // black, premultiplied alpha; null for a glyph without ink
+        QPoint offset; // of the mask's top-left corner from the glyph origin
+    };
+    const Tile &tile(const QRawFont &font, quint32 glyph);
+
+private:
+    QHash<QRawFont, QHash<quint32, Tile>> m_tiles;
+};
+
+// The drawing operations the page layout uses, on one page bitmap. Measurement works also
+// on the null page, where drawing does nothing.
+class PageCanvas : public TextCanvas
+{
+public:
+    PageCanvas(QImage &page, GlyphCache &glyphs);
+    ~PageCanvas() override;
+    PageCanvas(const PageCanvas &) = delete;
+    PageCanvas &operator=(const PageCanvas &) = delete;
+
+    // Sizes of 0 or less are left to the toolkit's default.
+    void setFont(const QString &family, int pointSize, bool bold);
+    int TextWidth(const QString &text) const override;
+    int TextHeight(const QString &text) const override;
+
+    // Width 0 draws the thinnest line the surface has.
+    void setPenWidth(int width);
+    // Only horizontal and vertical lines are drawn.
+    void line(int x1, int y1, int x2, int y2);
+    // (x, y) is the top-left corner of the text's cell.
+    void textOut(int x, int y, const QString &text);
+    // Scales the whole image into the rectangle; nothing for an empty rectangle or image.
+    void stretchDraw(const QRect &target, const QImage &image);
+
+private:
+    void drawCachedGlyphs(int x, int baseline, const QString &text);
+
+    GlyphCache &m_glyphs;
+    QImage m_metricsDevice;
+    QFont m_font;
+    std::optional<QFontMetrics> m_metrics;
+    int m_pixelSize = 0;
+    std::optional<QPainter> m_painter;
+};
+
+} // namespace tally
