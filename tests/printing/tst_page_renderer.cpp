@@ -1,0 +1,540 @@
+#include "printing/fake_printer.h"
+#include "printing/page_canvas.h"
+#include "printing/page_layout.h"
+#include "printing/page_renderer.h"
+#include "printing/text_metrics.h"
+#include "support/test_environment.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+
+using namespace tally;
+
+namespace {
+
+const QString Family = QStringLiteral("Sans");
+
+// The font as pages see it: points at 96 pixels per inch.
+QFontMetrics Metrics(int points, bool bold = false)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(3780);
+    device.setDotsPerMeterY(3780);
+    QFont font(Family);
+    font.setPointSize(points);
+    font.setBold(bold);
+    return QFontMetrics(QFont(font, &device), &device);
+}
+
+int LineHeight(const QFontMetrics &metrics)
+{
+    return LineHeightFor(metrics.height());
+}
+
+bool Ink(const QImage &page, const QRect &area)
+{
+    const QRect r = area.intersected(page.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (qGray(page.pixel(x, y)) < 128)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A line drawn through (x, y), give or take the pen's rounding.
+bool Dark(const QImage &page, int x, int y)
+{
+    return Ink(page, QRect(x - 1, y - 1, 3, 3));
+}
+
+TInvoiceDate Invoice(int items, int taxes = 1, int finalLines = 2)
+{
+    TInvoiceDate s;
+    s.InvoiceNumber = QStringLiteral("77");
+    s.InvoiceDateText = QStringLiteral("2024-05-02");
+    s.FontName = Family;
+    s.FontSize = 10;
+    s.CompanyInfo = {QStringLiteral("Acme Ltd"), QStringLiteral("1 Road")};
+    s.CustomerInfo = {QStringLiteral("Jane Roe"), QStringLiteral("2 Street"), QStringLiteral("Town")};
+    s.ShippingInfo = {QStringLiteral("Jane Roe"), QStringLiteral("Depot 3")};
+    for (int i = 0; i < items; ++i)
+        s.Items.push_back({QStringLiteral("Item %1").arg(i + 1), QString::number(i % 9 + 1), QStringLiteral("$12.50"),
+                           QStringLiteral("$%1.50").arg(12 * (i % 9 + 1))});
+    for (int i = 0; i < taxes; ++i)
+        s.TaxesSummary.push_back({QStringLiteral("Tax%1").arg(i), QStringLiteral("5%"), QStringLiteral("$1.00")});
+    for (int i = 0; i < finalLines; ++i)
+        s.FinalText << QStringLiteral("Comment line %1").arg(i + 1);
+    s.Subtotal = QStringLiteral("$100.00");
+    s.TaxTotal = QStringLiteral("$5.00");
+    s.Shipping = QStringLiteral("$7.00");
+    s.Total = QStringLiteral("$112.00");
+    return s;
+}
+
+FakePrinter A4(int dpi)
+{
+    FakePrinter printer;
+    printer.dpi = dpi;
+    printer.width = qRound(210.0 / 25.4 * dpi);
+    printer.height = qRound(297.0 / 25.4 * dpi);
+    return printer;
+}
+
+} // namespace
+
+class PageRendererTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pageEdges_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("rightEdge");
+        QTest::addColumn<int>("bottomEdge");
+        QTest::newRow("A4 600 dpi") << 4961 << 7016 << 248 << 4712 << 6767;
+        QTest::newRow("width a multiple of 20") << 4960 << 7016 << 248 << 4711 << 6767;
+        QTest::newRow("A4 300 dpi") << 2480 << 3508 << 124 << 2355 << 3383;
+        QTest::newRow("one pixel") << 1 << 1 << 0 << 0 << 0;
+        QTest::newRow("no page") << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("no width") << 0 << 500 << 0 << 0 << 500;
+    }
+    void pageEdges()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const PageEdges edges = ComputePageEdges(width, height);
+        QTEST(edges.Margin, "margin");
+        QTEST(edges.RightEdge, "rightEdge");
+        QTEST(edges.BottomEdge, "bottomEdge");
+    }
+
+    void logoExtent_data()
+    {
+        QTest::addColumn<int>("logoWidth");
+        QTest::addColumn<int>("logoHeight");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QSize>("extent");
+        QTest::newRow("factor just below 2.48") << 400 << 100 << 992 << QSize(991, 247);
+        QTest::newRow("portrait") << 100 << 400 << 992 << QSize(247, 991);
+        QTest::newRow("640 x 480") << 640 << 480 << 496 << QSize(496, 372);
+        QTest::newRow("no page") << 640 << 480 << 0 << QSize(0, 0);
+        QTest::newRow("no pixels") << 0 << 0 << 992 << QSize();
+    }
+    void logoExtent()
+    {
+        QFETCH(int, logoWidth);
+        QFETCH(int, logoHeight);
+        QFETCH(int, box);
+        QTEST(LogoExtent(logoWidth, logoHeight, box), "extent");
+    }
+
+    void scaleAndFonts_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<int>("body");
+        QTest::addColumn<int>("heading");
+        QTest::newRow("72 dpi") << 72 << 0 << 10 << 10;
+        QTest::newRow("300 dpi") << 300 << 2 << 30 << 50;
+        QTest::newRow("600 dpi") << 600 << 4 << 50 << 90;
+    }
+    void scaleAndFonts()
+    {
+        QFETCH(int, dpi);
+        QFETCH(int, body);
+        QFETCH(int, heading);
+        FakePrinter printer;
+        printer.dpi = dpi;
+        printer.width = 1000;
+        printer.height = 1400;
+        PageLayout layout;
+        RenderInvoicePagesWithLayout(Invoice(2), printer, layout);
+        QTEST(layout.Scale, "scale");
+        QCOMPARE(layout.PageFontSize, body);
+        QCOMPARE(layout.HeadingFontSize, heading);
+        // The sizes really reach the page: the metrics are those of these sizes at 96 px/in.
+        const QFontMetrics bodyFont = Metrics(body);
+        QCOMPARE(layout.CharWidth, bodyFont.horizontalAdvance(QStringLiteral("W")));
+        QCOMPARE(layout.CharHeight, bodyFont.height());
+        QCOMPARE(layout.LineHeight, LineHeight(bodyFont));
+        QCOMPARE(layout.HeadingLineHeight, LineHeight(Metrics(heading, true)));
+    }
+
+    // A4 at 600 dpi with a 400 x 100 logo: the large text goes through the glyph masks.
+    void firstPageAt600Dpi()
+    {
+        FakePrinter printer; // 4961 x 7016 at 600 dpi
+        TInvoiceDate invoice = Invoice(3);
+        invoice.Logo = QImage(400, 100, QImage::Format_RGB32);
+        invoice.Logo.fill(QColor(0, 0, 255));
+        PageLayout layout;
+        const PageList pages = RenderInvoicePagesWithLayout(invoice, printer, layout);
+        QCOMPARE(pages.size(), size_t(1));
+        const QImage &page = pages.front();
+        QCOMPARE(page.size(), QSize(4961, 7016));
+        QCOMPARE(layout.Edges.Margin, 248);
+        QCOMPARE(layout.Edges.RightEdge, 4712);
+        QCOMPARE(layout.Edges.BottomEdge, 6767);
+        QCOMPARE(layout.LogoBox, 992);
+        QCOMPARE(layout.LogoRect, QRect(248, 248, 991, 247));
+        QCOMPARE(page.pixel(248, 248), qRgb(0, 0, 255));
+        QCOMPARE(page.pixel(1238, 494), qRgb(0, 0, 255));
+        QCOMPARE(page.pixel(1239, 300), qRgb(255, 255, 255));
+        QCOMPARE(page.pixel(600, 495), qRgb(255, 255, 255));
+
+        const QFontMetrics body = Metrics(50);
+        const QFontMetrics heading = Metrics(90, true);
+        const int lineHeight = LineHeight(body);
+        QCOMPARE(layout.CompanyX, 1239 + 2 * body.horizontalAdvance(QStringLiteral("W")));
+        QCOMPARE(layout.HeadingX, 4712 - heading.horizontalAdvance(QStringLiteral("Invoice ")));
+        const int headingBottom = 248 + LineHeight(heading);
+        QCOMPARE(layout.DateBlockBottom, headingBottom + 2 * lineHeight);
+        QCOMPARE(layout.AddressTop, std::max(layout.DateBlockBottom, 495) + lineHeight);
+
+        // "Invoice" inks about where its own width says, and the company text is there.
+        const int invoiceWidth = heading.horizontalAdvance(QStringLiteral("Invoice"));
+        QVERIFY(Ink(page, QRect(layout.HeadingX, 248, invoiceWidth / 8, heading.height())));
+        QVERIFY(Ink(page, QRect(layout.HeadingX + invoiceWidth * 7 / 8, 248, invoiceWidth / 8, heading.height())));
+        QVERIFY(!Ink(page, QRect(layout.HeadingX + invoiceWidth + 8, 248, 40, heading.height())));
+        QVERIFY(Ink(page, QRect(layout.CompanyX, 248, body.horizontalAdvance(QStringLiteral("Acme")), body.height())));
+        // Pen width 4 at 600 dpi: the frame is four pixels thick.
+        const int tableTop = layout.Pages[0].TableTop;
+        int thickness = 0;
+        for (int y = tableTop - 4; y <= tableTop + 4; ++y)
+            thickness += qGray(page.pixel(2000, y)) < 128 ? 1 : 0;
+        QCOMPARE(thickness, 4);
+    }
+
+    void onePageLayout()
+    {
+        const FakePrinter printer = A4(150); // Scale 1, body font 20 points
+        const TInvoiceDate invoice = Invoice(5);
+        PageLayout layout;
+        const PageList pages = RenderInvoicePagesWithLayout(invoice, printer, layout);
+        QCOMPARE(pages.size(), size_t(1));
+        QVERIFY(!layout.SeveralPages);
+        const QImage &page = pages.front();
+        QCOMPARE(page.size(), QSize(1240, 1754));
+
+        const QFontMetrics body = Metrics(20);
+        const int lh = LineHeight(body);
+        const int cw = body.horizontalAdvance(QStringLiteral("W"));
+        const int margin = 62, right = 1177, bottom = 1691;
+        const int tableTop = layout.Pages[0].TableTop;
+        const int tableBottom = bottom - 3 * lh;
+        QCOMPARE(layout.TableBottom, tableBottom);
+        // Two comment lines, one tax: the block is four lines high.
+        QCOMPARE(layout.NeededHeight, lh * (1 + 5) + 4 * lh + 2 * lh);
+        QVERIFY(layout.AvailableHeight > layout.NeededHeight);
+
+        // Frame.
+        QVERIFY(Dark(page, margin, (tableTop + tableBottom) / 2));
+        QVERIFY(Dark(page, right, (tableTop + tableBottom) / 2));
+        QVERIFY(Dark(page, 600, tableTop));
+        QVERIFY(Dark(page, 600, tableBottom));
+        QVERIFY(!Dark(page, 600, tableTop - lh / 2));
+        QVERIFY(!Dark(page, margin - 3, (tableTop + tableBottom) / 2));
+
+        // Columns packed against the right edge, each as wide as its widest text plus a "W".
+        const int qty = body.horizontalAdvance(QStringLiteral("Qty")) + cw;
+        const int amount = body.horizontalAdvance(QStringLiteral("Amount")) + cw;
+        int total = body.horizontalAdvance(QStringLiteral("Total"));
+        for (const TInvoiceItem &item : invoice.Items)
+            total = std::max(total, body.horizontalAdvance(item.LineTotal));
+        total += cw;
+        QCOMPARE(layout.TotalX, right - total);
+        QCOMPARE(layout.AmountX, right - total - amount);
+        QCOMPARE(layout.QtyX, right - total - amount - qty);
+
+        // Rows from the top, then blank table down to the block; column lines stop at the block.
+        QCOMPARE(layout.RowY.size(), size_t(5));
+        for (int k = 0; k < 5; ++k)
+            QCOMPARE(layout.RowY[k], tableTop + 1 + (k + 1) * lh);
+        QVERIFY(Ink(page, QRect(margin + 1, layout.RowY[4], cw * 4, lh)));
+        QVERIFY(Dark(page, margin + 300, tableTop + lh)); // under the header row
+        const int finalTop = tableBottom - 2 * lh;
+        const int totalsTop = finalTop - 4 * lh;
+        QCOMPARE(layout.FinalTop, finalTop);
+        QCOMPARE(layout.TotalsTop, totalsTop);
+        const int blank = totalsTop - lh;
+        QVERIFY(!Ink(
+            page,
+            QRect(margin + 3, layout.RowY[4] + lh + 2, layout.QtyX - margin - 6, blank - layout.RowY[4] - lh - 2)));
+        for (int x : {layout.QtyX, layout.AmountX, layout.TotalX}) {
+            QVERIFY(Dark(page, x, blank));
+            QVERIFY(!Dark(page, x - 5, blank));
+        }
+        QCOMPARE(layout.Pages[0].LinesBottom, totalsTop);
+
+        // Tail: totals box at the right edge, a line over the block, comments under it.
+        const int totalsWidth = std::max({body.horizontalAdvance(QStringLiteral("Subtotal: $100.00")),
+                                          body.horizontalAdvance(QStringLiteral("Tax Total: $5.00")),
+                                          body.horizontalAdvance(QStringLiteral("Shipping: $7.00")),
+                                          body.horizontalAdvance(QStringLiteral("Total: $112.00"))})
+            + 2 * cw;
+        QCOMPARE(layout.TotalsLeft, right - totalsWidth);
+        QVERIFY(Dark(page, margin + 20, totalsTop));
+        QVERIFY(Dark(page, margin + 20, finalTop));
+        QVERIFY(Dark(page, layout.TotalsLeft, totalsTop + lh / 2));
+        QVERIFY(Dark(page, right - 5, totalsTop + 3 * lh));
+        QVERIFY(!Dark(page, layout.TotalsLeft - 5, totalsTop + 3 * lh));
+        QVERIFY(Ink(page, QRect(layout.TotalsLeft + 1, totalsTop + 1, totalsWidth, lh - 2)));
+        QVERIFY(Ink(page, QRect(margin + 1, totalsTop + 1, cw * 4, lh - 2))); // " Tax summary: "
+        QVERIFY(Ink(page, QRect(margin + 1, finalTop + 1 + lh, cw * 4, lh - 2)));
+
+        // Footer: signature, then the page number centred between the margins.
+        const int numberWidth = body.horizontalAdvance(QStringLiteral("Page 1 of 1"));
+        QCOMPARE(layout.FooterX, margin + (right - margin - numberWidth) / 2);
+        QVERIFY(Ink(page, QRect(layout.FooterX, bottom - lh, numberWidth / 4, lh)));
+        QVERIFY(!Ink(page, QRect(margin, bottom - lh, layout.FooterX - margin - 2, lh)));
+        const int signature = body.horizontalAdvance(QStringLiteral("Signature: "));
+        const int underscores = body.horizontalAdvance(QString(45, QLatin1Char('_')));
+        QVERIFY(Ink(page, QRect(margin, bottom - 2 * lh, signature, lh)));
+        QVERIFY(Ink(page, QRect(margin + signature + underscores - 4, bottom - 2 * lh, 3, lh)));
+        QVERIFY(!Ink(page, QRect(margin + signature + underscores + 4, bottom - 2 * lh, 30, lh)));
+        QVERIFY(!Ink(page, QRect(0, bottom + 2, page.width(), page.height() - bottom - 2)));
+    }
+
+    // The table exactly as high as the invoice needs takes the several-page path: the rows
+    // fill page 1 and the tail goes alone onto a second page. One pixel more fits one page.
+    void onePageBoundary_data()
+    {
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<int>("pageCount");
+        QTest::newRow("available = needed") << 0 << 2;
+        QTest::newRow("one pixel more") << 1 << 1;
+    }
+    void onePageBoundary()
+    {
+        QFETCH(int, extra);
+        FakePrinter printer = A4(150);
+        const TInvoiceDate invoice = Invoice(12);
+        PageLayout probe;
+        RenderInvoicePagesWithLayout(invoice, printer, probe);
+        printer.height += probe.NeededHeight - probe.AvailableHeight + extra;
+
+        PageLayout layout;
+        const PageList pages = RenderInvoicePagesWithLayout(invoice, printer, layout);
+        QCOMPARE(layout.AvailableHeight - layout.NeededHeight, extra);
+        QTEST(int(pages.size()), "pageCount");
+        QCOMPARE(layout.SeveralPages, extra == 0);
+        QCOMPARE(layout.Pages[0].Rows, 12);
+        QCOMPARE(layout.TailPage, int(pages.size()) - 1);
+        if (pages.size() == 2) {
+            // Rows one Scale lower than in the one-page layout; column lines over the whole table.
+            QCOMPARE(layout.RowY[0], layout.Pages[0].TableTop + 2 + layout.LineHeight);
+            QCOMPARE(layout.Pages[0].LinesBottom, layout.TableBottom);
+            // The tail page: heading and date lines, an empty frame, the tail, the footer.
+            const PageLayout::Page &tail = layout.Pages[1];
+            QCOMPARE(tail.Rows, 0);
+            QVERIFY(!tail.HeaderRow);
+            QCOMPARE(tail.LinesBottom, -1);
+            QCOMPARE(tail.TableTop, layout.DateBlockBottom + layout.LineHeight);
+            const QImage &page = pages[1];
+            QVERIFY(Ink(page, QRect(layout.HeadingX, layout.Edges.Margin, 40, layout.HeadingLineHeight)));
+            QVERIFY(Dark(page, 600, tail.TableTop));
+            QVERIFY(!Ink(
+                page, QRect(layout.Edges.Margin + 3, tail.TableTop + 3, 1000, layout.TotalsTop - tail.TableTop - 6)));
+            QVERIFY(Dark(page, 600, layout.TotalsTop));
+            QVERIFY(!Ink(pages[1], QRect(0, 0, layout.LogoRect.right() + 200, layout.DateBlockBottom))); // no company
+        }
+    }
+
+    void continuationPages()
+    {
+        const FakePrinter printer = A4(150);
+        const int items = 95;
+        PageLayout layout;
+        const PageList pages = RenderInvoicePagesWithLayout(Invoice(items), printer, layout);
+        QCOMPARE(pages.size(), size_t(3));
+        QVERIFY(layout.SeveralPages);
+        const int lh = layout.LineHeight;
+        const int scale = 1;
+        int rows = 0;
+        size_t first = 0;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const PageLayout::Page &info = layout.Pages[p];
+            const QImage &page = pages[p];
+            QVERIFY(info.Rows > 0);
+            QVERIFY(info.HeaderRow);
+            if (p > 0) {
+                QCOMPARE(info.TableTop, layout.DateBlockBottom + lh);
+                QCOMPARE(layout.RowY[first], info.TableTop + scale + lh);
+            } else {
+                QCOMPARE(layout.RowY[0], info.TableTop + 2 * scale + lh);
+            }
+            // Every page: heading, date lines, frame, header row and the footer of M pages.
+            QVERIFY(Ink(page, QRect(layout.HeadingX, layout.Edges.Margin, 40, layout.HeadingLineHeight)));
+            QVERIFY(Ink(page, QRect(layout.DateX, layout.DateBlockBottom - 2 * lh, 40, 2 * lh)));
+            QVERIFY(Dark(page, 600, info.TableTop));
+            QVERIFY(Dark(page, 600, info.TableTop + lh));
+            QVERIFY(Dark(page, 600, layout.TableBottom));
+            QVERIFY(Ink(page, QRect(layout.FooterX, layout.Edges.BottomEdge - lh, 40, lh)));
+            // Only page 1 has the company block.
+            QCOMPARE(Ink(page, QRect(layout.CompanyX, layout.Edges.Margin, 60, lh)), p == 0);
+            // A row goes to the next page only when it would come too close to the bottom.
+            const int last = layout.RowY[first + info.Rows - 1];
+            if (p + 1 < pages.size()) {
+                QVERIFY(last + lh + layout.CharHeight + scale > layout.TableBottom);
+                QVERIFY(last - lh + lh + layout.CharHeight + scale <= layout.TableBottom);
+                QCOMPARE(info.LinesBottom, layout.TableBottom);
+            }
+            QVERIFY(Ink(page, QRect(layout.Edges.Margin + scale, last, 80, lh)));
+            rows += info.Rows;
+            first += info.Rows;
+        }
+        QCOMPARE(rows, items);
+        // The remaining rows and the tail fit on the last page: its column lines stop at the block.
+        QCOMPARE(layout.TailPage, 2);
+        QCOMPARE(layout.Pages[2].LinesBottom, layout.TableBottom - layout.TailHeight);
+        QCOMPARE(layout.TotalsTop, layout.TableBottom - layout.TailHeight);
+        QVERIFY(Dark(pages[2], layout.QtyX, layout.TotalsTop - lh));
+        QVERIFY(!Dark(pages[1], layout.QtyX - 5, layout.TotalsTop + lh / 2));
+        // "Page p of 3" placed with the width of "Page 1 of 3" on every page.
+        QCOMPARE(layout.FooterX,
+                 layout.Edges.Margin
+                     + (layout.Edges.RightEdge - layout.Edges.Margin
+                        - Metrics(20).horizontalAdvance(QStringLiteral("Page 1 of 3")))
+                         / 2);
+    }
+
+    void blocksAndColumns()
+    {
+        const FakePrinter printer = A4(150);
+        TInvoiceDate invoice = Invoice(4, 6, 0);
+        invoice.CompanyInfo.clear();
+        invoice.CustomerInfo.clear();
+        invoice.ShippingInfo.clear();
+        invoice.InvoiceDateText = QStringLiteral("Thursday, 2 May 2024");
+        for (TInvoiceItem &item : invoice.Items)
+            item.Quantity.clear();
+        PageLayout layout;
+        const PageList pages = RenderInvoicePagesWithLayout(invoice, printer, layout);
+        const QFontMetrics body = Metrics(20);
+        const int lh = LineHeight(body);
+        const int cw = body.horizontalAdvance(QStringLiteral("W"));
+        const int margin = layout.Edges.Margin;
+        const int right = layout.Edges.RightEdge;
+
+        // No logo: an empty rectangle at the margins; empty blocks still take their lines.
+        QCOMPARE(layout.LogoRect, QRect(margin, margin, 0, 0));
+        QCOMPARE(layout.CompanyX, margin + 2 * cw);
+        QCOMPARE(layout.AddressTop, std::max(margin + lh, layout.DateBlockBottom) + lh);
+        QCOMPARE(layout.Pages[0].TableTop, layout.AddressTop + 3 * lh);
+        // The longer date line ends at the right edge; both lines start there.
+        QCOMPARE(layout.DateX, right - body.horizontalAdvance(QStringLiteral("Date: Thursday, 2 May 2024")));
+        const int customer = body.horizontalAdvance(QStringLiteral("Customer:"));
+        const int shipping = body.horizontalAdvance(QStringLiteral("Shipping:"));
+        QCOMPARE(layout.ShippingX, margin + customer + ((right - margin) - (customer + shipping)) / 2);
+
+        // Empty quantities: the column collapses onto the amount column, no " Qty" label.
+        QCOMPARE(layout.QtyWidth, 0);
+        QCOMPARE(layout.QtyX, layout.AmountX);
+        QVERIFY(!Ink(pages[0], QRect(layout.AmountX - 3 * cw, layout.Pages[0].TableTop + 2, 3 * cw - 4, lh - 4)));
+
+        // Six taxes: a block seven lines high; the box's last row reaches the comment line,
+        // which without comments lies on the frame.
+        QCOMPARE(layout.BlockHeight, 7 * lh);
+        QCOMPARE(layout.FinalTop, layout.TableBottom);
+        QCOMPARE(layout.TotalsTop, layout.TableBottom - 7 * lh);
+        QVERIFY(Dark(pages[0], layout.TotalsLeft, layout.FinalTop - lh));
+        QVERIFY(!Dark(pages[0], right - 5, layout.TotalsTop + 5 * lh));
+        QVERIFY(Ink(pages[0], QRect(margin + 1, layout.TotalsTop + 6 * lh + 1, 4 * cw, lh - 2)));
+    }
+
+    // No printer: 72 dpi and a 0 x 0 page. Everything is laid out on nothing, without failing;
+    // the comments are wrapped to a negative width, one character a piece.
+    void noPrinter()
+    {
+        FakePrinter printer;
+        printer.dpi = 72;
+        printer.width = 0;
+        printer.height = 0;
+        TInvoiceDate invoice = Invoice(3, 1, 0);
+        invoice.FinalText = {QStringLiteral("ab c")};
+        invoice.Logo = QImage(40, 10, QImage::Format_RGB32);
+        invoice.Logo.fill(Qt::red);
+        PageLayout layout;
+        const PageList pages = RenderInvoicePagesWithLayout(invoice, printer, layout);
+        QVERIFY(!pages.empty());
+        for (const QImage &page : pages)
+            QCOMPARE(page.size(), QSize(0, 0));
+        QCOMPARE(layout.Scale, 0);
+        QCOMPARE(layout.PageFontSize, 10);
+        QCOMPARE(layout.HeadingFontSize, 10);
+        QCOMPARE(layout.Edges.Margin, 0);
+        QCOMPARE(layout.Edges.RightEdge, 0);
+        QCOMPARE(layout.Edges.BottomEdge, 0);
+        QCOMPARE(layout.LogoRect.size(), QSize(0, 0));
+        QCOMPARE(layout.FinalLines, QStringList({"a", "b", " ", "c"}));
+        QCOMPARE(layout.RowY.size(), size_t(3));
+
+        // An empty invoice too; on a real page it takes one page.
+        const TInvoiceDate empty;
+        QVERIFY(!RenderInvoicePages(empty, printer).empty());
+        QCOMPARE(RenderInvoicePages(empty, A4(150)).size(), size_t(1));
+    }
+
+    // Large text drawn from the masks lands where the painter itself would put it.
+    void largeTextMatchesThePainter()
+    {
+        const QString text = QStringLiteral("Invoice#: 1042 Wg");
+        QImage ours(2200, 300, QImage::Format_RGB32);
+        ours.setDotsPerMeterX(3780);
+        ours.setDotsPerMeterY(3780);
+        ours.fill(Qt::white);
+        QImage theirs = ours;
+        {
+            GlyphCache glyphs;
+            PageCanvas canvas(ours, glyphs);
+            canvas.setFont(Family, 90, true);
+            canvas.textOut(40, 30, text);
+            canvas.textOut(40, 30, text); // a second time from the cache: same pixels
+        }
+        const QFontMetrics metrics = Metrics(90, true);
+        {
+            QPainter painter(&theirs);
+            QFont font(Family);
+            font.setPointSize(90);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.drawText(QPoint(40, 30 + metrics.ascent()), text);
+        }
+        const auto inkBox = [](const QImage &image, qsizetype *count) {
+            QRect box;
+            *count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 128) {
+                        box |= QRect(x, y, 1, 1);
+                        ++*count;
+                    }
+            return box;
+        };
+        qsizetype ourInk = 0;
+        qsizetype theirInk = 0;
+        const QRect ourBox = inkBox(ours, &ourInk);
+        const QRect theirBox = inkBox(theirs, &theirInk);
+        QVERIFY(theirInk > 10000);
+        QVERIFY2(qAbs(ourBox.left() - theirBox.left()) <= 2 && qAbs(ourBox.right() - theirBox.right()) <= 2
+                     && qAbs(ourBox.top() - theirBox.top()) <= 2 && qAbs(ourBox.bottom() - theirBox.bottom()) <= 2,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 vs %5,%6 %7x%8")
+                                .arg(ourBox.x())
+                                .arg(ourBox.y())
+                                .arg(ourBox.width())
+                                .arg(ourBox.height())
+                                .arg(theirBox.x())
+                                .arg(theirBox.y())
+                                .arg(theirBox.width())
+                                .arg(theirBox.height())));
+        QVERIFY2(qAbs(ourInk - theirInk) * 100 < theirInk * 3, qPrintable(QString::number(ourInk - theirInk)));
+    }
+};
+
+TV_TEST_MAIN(PageRendererTest)
+#include "tst_page_renderer.moc"
