@@ -158,32 +158,36 @@ int main(int argc, char *argv[])
     const TInvoiceDate snapshot = SampleInvoice(std::max(0, items));
     const long startMegabytes = PeakMegabytes();
 
+    // Render and floor take turns, so a busy machine slows both alike.
     constexpr int runs = 3;
     qint64 renderBest = -1;
+    qint64 floorBest = -1;
     size_t pageCount = 0;
     qsizetype pageBytes = 0;
+    long renderPeak = 0;
     for (int r = 0; r < runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        const PageList pages = RenderInvoicePages(snapshot, printer);
-        const qint64 elapsed = timer.nsecsElapsed();
-        renderBest = renderBest < 0 ? elapsed : std::min(renderBest, elapsed);
-        pageCount = pages.size();
-        pageBytes = pages.front().sizeInBytes();
-    }
-    const long renderPeak = PeakMegabytes();
-
-    qint64 floorBest = -1;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        std::vector<QImage> pages;
-        for (size_t p = 0; p < pageCount; ++p) {
-            pages.emplace_back(printer.width, printer.height, QImage::Format_RGB32);
-            pages.back().fill(Qt::white);
+        {
+            QElapsedTimer timer;
+            timer.start();
+            const PageList pages = RenderInvoicePages(snapshot, printer);
+            const qint64 elapsed = timer.nsecsElapsed();
+            renderBest = renderBest < 0 ? elapsed : std::min(renderBest, elapsed);
+            pageCount = pages.size();
+            pageBytes = pages.front().sizeInBytes();
+            if (r == 0)
+                renderPeak = PeakMegabytes();
         }
-        const qint64 elapsed = timer.nsecsElapsed();
-        floorBest = floorBest < 0 ? elapsed : std::min(floorBest, elapsed);
+        {
+            QElapsedTimer timer;
+            timer.start();
+            std::vector<QImage> pages;
+            for (size_t p = 0; p < pageCount; ++p) {
+                pages.emplace_back(printer.width, printer.height, QImage::Format_RGB32);
+                pages.back().fill(Qt::white);
+            }
+            const qint64 elapsed = timer.nsecsElapsed();
+            floorBest = floorBest < 0 ? elapsed : std::min(floorBest, elapsed);
+        }
     }
 
     const double pagesMegabytes = double(pageCount) * double(pageBytes) / (1024.0 * 1024.0);
