@@ -42,6 +42,9 @@ QSize LogoExtent(int logoWidth, int logoHeight, int logoBox)
 
 namespace {
 
+// Far beyond any real font, small enough for every product of the layout.
+constexpr qint64 MaxPoints = 10000;
+
 int FloorDiv2(int value)
 {
     return value >= 0 ? value / 2 : -((-value + 1) / 2);
@@ -108,8 +111,10 @@ private:
 PageList Renderer::run()
 {
     Scale = std::max(0, printer.resolution()) / 150;
-    PageFontSize = s.FontSize * (Scale + 1);
-    HeadingFontSize = Scale * 10 + PageFontSize;
+    // The font size comes from the settings file: a damaged one must not overflow the products.
+    const auto points = [](qint64 size) { return static_cast<int>(std::clamp<qint64>(size, -MaxPoints, MaxPoints)); };
+    PageFontSize = points(qint64(s.FontSize) * (Scale + 1));
+    HeadingFontSize = points(qint64(Scale) * 10 + PageFontSize);
     L.Scale = Scale;
     L.PageFontSize = PageFontSize;
     L.HeadingFontSize = HeadingFontSize;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
+#include <limits>
 
 using namespace tally;
 
@@ -478,6 +479,23 @@ private slots:
         const TInvoiceDate empty;
         QVERIFY(!RenderInvoicePages(empty, printer).empty());
         QCOMPARE(RenderInvoicePages(empty, A4(150)).size(), size_t(1));
+    }
+
+    // A size from a damaged settings file renders without overflowing anything.
+    void absurdFontSize()
+    {
+        FakePrinter printer;
+        printer.width = 0;
+        printer.height = 0;
+        TInvoiceDate invoice = Invoice(1);
+        invoice.FontSize = std::numeric_limits<qint32>::max();
+        PageLayout layout;
+        QVERIFY(!RenderInvoicePagesWithLayout(invoice, printer, layout).empty());
+        QCOMPARE(layout.PageFontSize, 10000);
+        QCOMPARE(layout.HeadingFontSize, 10000);
+        invoice.FontSize = std::numeric_limits<qint32>::min();
+        QVERIFY(!RenderInvoicePagesWithLayout(invoice, printer, layout).empty());
+        QCOMPARE(layout.PageFontSize, -10000);
     }
 
     // Large text drawn from the masks lands where the painter itself would put it.
