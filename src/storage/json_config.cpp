@@ -1,0 +1,389 @@
+#include "storage/json_config.h"
+
+#include "storage/json_document.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace tally {
+
+using json::Kind;
+
+namespace {
+
+std::vector<std::string> splitPath(const QString &path)
+{
+    std::vector<std::string> names;
+    const QByteArray utf8 = path.toUtf8();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= utf8.size(); ++i) {
+        if (i == utf8.size() || utf8.at(i) == '/') {
+            if (i > start)
+                names.emplace_back(utf8.constData() + start, static_cast<std::size_t>(i - start));
+            start = i + 1;
+        }
+    }
+    return names;
+}
+
+QString fromUtf8(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Reads the whole file; false when it cannot be read.
+bool readFile(QFile &file, std::unique_ptr<char[]> &data, std::size_t &size)
+{
+    std::size_t capacity = static_cast<std::size_t>(qMax<qint64>(file.size(), 0)) + 1;
+    size = 0;
+    data.reset(new (std::nothrow) char[capacity]);
+    if (!data)
+        return false;
+    for (;;) {
+        if (size == capacity) {
+            const std::size_t grown = capacity * 2;
+            std::unique_ptr<char[]> bigger(new (std::nothrow) char[grown]);
+            if (!bigger)
+                return false;
+            std::memcpy(bigger.get(), data.get(), size);
+            data = std::move(bigger);
+            capacity = grown;
+        }
+        const qint64 got = file.read(data.get() + size, static_cast<qint64>(capacity - size));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        size += static_cast<std::size_t>(got);
+    }
+}
+
+// A whole number in int range, written as a JSON number or as plain decimal text.
+bool parseInteger(std::string_view text, int &value)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (text.empty())
+        return false;
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    long long whole = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
+    if (error == std::errc() && end == text.data() + text.size()) {
+        if (whole < INT_MIN || whole > INT_MAX)
+            return false;
+        value = static_cast<int>(whole);
+        return true;
+    }
+    if (error == std::errc::result_out_of_range)
+        return false;
+    // Fractions and exponents count when they still give a whole number (12.0, 1e3).
+    const std::string copy(text);
+    char *stop = nullptr;
+    const double d = std::strtod(copy.c_str(), &stop);
+    if (stop != copy.c_str() + copy.size() || !std::isfinite(d) || d != std::trunc(d) || d < INT_MIN || d > INT_MAX)
+        return false;
+    value = static_cast<int>(d);
+    return true;
+}
+
+// Splits a text into lines at CR LF, LF or CR; a final line break adds no empty line.
+void appendLines(const QString &text, QStringList &target)
+{
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            target.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        target.append(text.mid(start));
+}
+
+class SaveFileSink : public json::ByteSink
+{
+public:
+    explicit SaveFileSink(QSaveFile &file) : m_file(file) { }
+    void write(const char *data, std::size_t len) override
+    {
+        while (m_ok && len > 0) {
+            const qint64 written = m_file.write(data, static_cast<qint64>(len));
+            if (written <= 0) {
+                m_ok = false;
+                return;
+            }
+            data += written;
+            len -= static_cast<std::size_t>(written);
+        }
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QSaveFile &m_file;
+    bool m_ok = true;
+};
+
+} // namespace
+
+TJSONConfig::TJSONConfig() : m_doc(std::make_unique<JsonDocument>()) { }
+
+TJSONConfig::~TJSONConfig() = default;
+
+void TJSONConfig::setFilename(const QString &path)
+{
+    m_filename = path;
+    m_doc = std::make_unique<JsonDocument>();
+    m_modified = false;
+    if (!QFileInfo::exists(path))
+        return;
+    auto fail = [this](const QString &message) {
+        m_doc->setLoadFailure(message.toStdString());
+        throw StoreError(message);
+    };
+    QFile file(path);
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    if (!file.open(QIODevice::ReadOnly) || !readFile(file, data, size))
+        fail(QStringLiteral("Unable to open file \"%1\"").arg(path));
+    file.close();
+    bool isObject = false;
+    try {
+        isObject = m_doc->load(data, size);
+    } catch (const json::SyntaxError &error) {
+        std::int64_t line = 0;
+        std::int64_t column = 0;
+        json::lineAndColumn(data.get(), size, error.offset, line, column);
+        fail(QStringLiteral("Error at line %1, Pos %2:%3").arg(line).arg(column).arg(QString::fromUtf8(error.what())));
+    }
+    if (!isObject)
+        fail(QStringLiteral("\"%1\" is not a valid JSON configuration file.").arg(path));
+}
+
+QString TJSONConfig::filename() const
+{
+    return m_filename;
+}
+
+void TJSONConfig::setFormatted(bool formatted)
+{
+    m_formatted = formatted;
+}
+
+bool TJSONConfig::modified() const
+{
+    return m_modified;
+}
+
+namespace {
+
+// The member that a read of a single value finds, or -1.
+int findForRead(JsonDocument &doc, const QString &path, bool allowObject)
+{
+    const std::vector<std::string> names = splitPath(path);
+    if (names.empty())
+        return -1;
+    int node = JsonDocument::Root;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        node = doc.member(node, names[i]);
+        if (node < 0 || doc.kind(node) != Kind::Object)
+            return -1;
+    }
+    node = doc.member(node, names.back());
+    // A null has no value of any kind: it reads as missing.
+    if (node < 0 || doc.kind(node) == Kind::Null || (!allowObject && doc.kind(node) == Kind::Object))
+        return -1;
+    return node;
+}
+
+// The object that holds the last name of a path for a write, made as needed; -1 for an empty path.
+int objectForWrite(JsonDocument &doc, const std::vector<std::string> &names)
+{
+    if (names.empty())
+        return -1;
+    int node = JsonDocument::Root;
+    doc.markChanged(node);
+    for (std::size_t i = 0; i + 1 < names.size(); ++i)
+        node = doc.objectForWrite(node, names[i]);
+    return node;
+}
+
+} // namespace
+
+QString TJSONConfig::ReadText(const QString &path, const QString &defaultValue) const
+{
+    const int node = findForRead(*m_doc, path, false);
+    std::string text;
+    if (node < 0 || !m_doc->scalarText(node, text))
+        return defaultValue;
+    return fromUtf8(text);
+}
+
+int TJSONConfig::ReadInteger(const QString &path, int defaultValue) const
+{
+    const int node = findForRead(*m_doc, path, false);
+    if (node < 0)
+        return defaultValue;
+    const Kind kind = m_doc->kind(node);
+    std::string text;
+    int value = 0;
+    if ((kind == Kind::Number || kind == Kind::String) && m_doc->scalarText(node, text) && parseInteger(text, value))
+        return value;
+    return defaultValue;
+}
+
+bool TJSONConfig::ReadBoolean(const QString &path, bool defaultValue) const
+{
+    const int node = findForRead(*m_doc, path, false);
+    if (node < 0)
+        return defaultValue;
+    switch (m_doc->kind(node)) {
+    case Kind::True:
+        return true;
+    case Kind::False:
+        return false;
+    case Kind::Number: {
+        const std::string_view token = m_doc->token(node);
+        const double d = std::strtod(std::string(token).c_str(), nullptr);
+        return d != 0;
+    }
+    case Kind::String: {
+        std::string text;
+        m_doc->scalarText(node, text);
+        const QString t = fromUtf8(text).trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+        return defaultValue;
+    }
+    default:
+        return defaultValue;
+    }
+}
+
+bool TJSONConfig::ReadTextList(const QString &path, QStringList &target, const QString &defaultValue) const
+{
+    target.clear();
+    const int node = findForRead(*m_doc, path, true);
+    if (node < 0) {
+        appendLines(defaultValue, target);
+        return false;
+    }
+    std::string text;
+    const Kind kind = m_doc->kind(node);
+    if (kind == Kind::Array) {
+        for (int e = m_doc->firstChild(node); e >= 0; e = m_doc->next(e)) {
+            if (m_doc->scalarText(e, text))
+                target.append(fromUtf8(text));
+        }
+    } else if (kind == Kind::Object) {
+        for (int m = m_doc->firstChild(node); m >= 0; m = m_doc->next(m)) {
+            if (m_doc->scalarText(m, text))
+                target.append(fromUtf8(m_doc->name(m)) + QLatin1Char('=') + fromUtf8(text));
+        }
+    } else if (m_doc->scalarText(node, text)) {
+        appendLines(fromUtf8(text), target);
+    }
+    return true;
+}
+
+void TJSONConfig::WriteText(const QString &path, const QString &value)
+{
+    const std::vector<std::string> names = splitPath(path);
+    const int object = objectForWrite(*m_doc, names);
+    if (object < 0)
+        return;
+    m_doc->setString(object, names.back(), value.toStdString());
+    m_modified = true;
+}
+
+void TJSONConfig::WriteInteger(const QString &path, int value)
+{
+    const std::vector<std::string> names = splitPath(path);
+    const int object = objectForWrite(*m_doc, names);
+    if (object < 0)
+        return;
+    m_doc->setInteger(object, names.back(), value);
+    m_modified = true;
+}
+
+void TJSONConfig::WriteBoolean(const QString &path, bool value)
+{
+    const std::vector<std::string> names = splitPath(path);
+    const int object = objectForWrite(*m_doc, names);
+    if (object < 0)
+        return;
+    m_doc->setBoolean(object, names.back(), value);
+    m_modified = true;
+}
+
+void TJSONConfig::WriteTextList(const QString &path, const QStringList &value)
+{
+    const std::vector<std::string> names = splitPath(path);
+    const int object = objectForWrite(*m_doc, names);
+    if (object < 0)
+        return;
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(value.size()));
+    for (const QString &text : value)
+        texts.push_back(text.toStdString());
+    m_doc->setStringList(object, names.back(), texts);
+    m_modified = true;
+}
+
+void TJSONConfig::ObjectMemberNames(const QString &path, QStringList &target) const
+{
+    const std::vector<std::string> names = splitPath(path);
+    int node = JsonDocument::Root;
+    for (const std::string &name : names) {
+        node = m_doc->member(node, name);
+        if (node < 0 || m_doc->kind(node) != Kind::Object)
+            return;
+    }
+    for (int m = m_doc->firstChild(node); m >= 0; m = m_doc->next(m)) {
+        if (m_doc->kind(m) == Kind::Object)
+            target.append(fromUtf8(m_doc->name(m)));
+    }
+}
+
+void TJSONConfig::Flush()
+{
+    if (!m_modified)
+        return;
+    // A file that could not be read is never replaced by what little was made of it.
+    if (!m_doc->loadFailure().empty())
+        throw StoreError(QString::fromStdString(m_doc->loadFailure()));
+    const QString cannotCreate = QStringLiteral("Unable to create file \"%1\"").arg(m_filename);
+    const QFileInfo existing(m_filename);
+    // Renaming over a file would replace it even when it is marked read-only.
+    if (existing.exists() && !(existing.permissions() & QFileDevice::WriteOwner))
+        throw StoreError(cannotCreate);
+    QSaveFile file(m_filename);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw StoreError(cannotCreate);
+    SaveFileSink sink(file);
+    m_doc->write(sink, m_formatted);
+    if (!sink.ok()) {
+        file.cancelWriting();
+        throw StoreError(cannotCreate);
+    }
+    if (!file.commit())
+        throw StoreError(cannotCreate);
+    m_modified = false;
+}
+
+} // namespace tally

@@ -1,0 +1,407 @@
+#include "storage/json_document.h"
+
+#include <cstring>
+
+namespace tally {
+
+using namespace json;
+
+namespace {
+
+constexpr std::uint32_t IndexFrom = 64; // members before an object may get an index
+constexpr int ScansBeforeIndex = 8;
+
+} // namespace
+
+JsonDocument::JsonDocument()
+{
+    Node root;
+    root.kind = Kind::Object;
+    root.flags = Expanded;
+    m_nodes.push_back(root);
+}
+
+bool JsonDocument::load(std::unique_ptr<char[]> &bytes, std::size_t size)
+{
+    *this = JsonDocument();
+    RawChild top;
+    std::vector<RawChild> children;
+    if (!parseText(bytes.get(), size, top, children) || top.kind != Kind::Object)
+        return false;
+    m_source = std::move(bytes);
+    m_sourceSize = size;
+    Node &root = node(Root);
+    root.valOff = top.valOff;
+    root.valLen = top.valLen;
+    root.flags = Expanded | (top.valueCanonical ? ValueCanonical : 0);
+    m_nodes.reserve(children.size() + 1);
+    for (const RawChild &raw : children)
+        addChild(Root, raw);
+    return true;
+}
+
+const char *JsonDocument::bytes(std::uint64_t off) const
+{
+    if (off < m_sourceSize)
+        return m_source.get() + off;
+    return m_side.data() + (off - m_sourceSize);
+}
+
+void JsonDocument::link(int parent, int child)
+{
+    Node &p = node(parent);
+    if (p.last >= 0)
+        node(p.last).next = child;
+    else
+        p.first = child;
+    p.last = child;
+    ++p.count;
+}
+
+void JsonDocument::addChild(int parent, const RawChild &raw)
+{
+    Node n;
+    n.nameOff = raw.nameOff;
+    n.nameLen = raw.nameLen;
+    n.valOff = raw.valOff;
+    n.valLen = raw.valLen;
+    n.kind = raw.kind;
+    n.depth = static_cast<std::uint16_t>(node(parent).depth + 1);
+    n.nameFlags = raw.nameFlags;
+    n.valueFlags = raw.valueFlags;
+    n.flags
+        = static_cast<std::uint8_t>((raw.nameCanonical ? NameCanonical : 0) | (raw.valueCanonical ? ValueCanonical : 0)
+                                    | (raw.memberCanonical ? MemberCanonical : 0));
+    const int index = static_cast<int>(m_nodes.size());
+    m_nodes.push_back(n);
+    link(parent, index);
+}
+
+void JsonDocument::expand(int container)
+{
+    if (!isContainer(node(container).kind) || (node(container).flags & Expanded))
+        return;
+    std::vector<RawChild> children;
+    const Node &c = node(container);
+    parseChildren(m_source.get(), c.valOff, c.valLen, c.depth, children);
+    node(container).flags |= Expanded;
+    for (const RawChild &raw : children)
+        addChild(container, raw);
+}
+
+bool JsonDocument::nameIs(int child, std::string_view name) const
+{
+    const Node &c = node(child);
+    if (!(c.nameFlags & HasEscape))
+        return c.nameLen - 2 == name.size() && std::memcmp(bytes(c.nameOff) + 1, name.data(), name.size()) == 0;
+    std::string decoded;
+    decodeString(bytes(c.nameOff), c.nameLen, decoded);
+    return decoded == name;
+}
+
+std::string JsonDocument::name(int n) const
+{
+    const Node &c = node(n);
+    if (c.nameLen < 2)
+        return std::string();
+    std::string out;
+    decodeString(bytes(c.nameOff), c.nameLen, out);
+    return out;
+}
+
+int JsonDocument::member(int object, std::string_view name)
+{
+    if (kind(object) != Kind::Object)
+        return -1;
+    expand(object);
+    if (m_cacheObject == object && m_cacheName == name)
+        return m_cacheChild;
+    int found = -1;
+    const auto index = m_index.find(object);
+    if (index != m_index.end()) {
+        const auto it = index->second.find(std::string(name));
+        found = it == index->second.end() ? -1 : it->second;
+    } else {
+        for (int c = node(object).first; c >= 0; c = node(c).next) {
+            if (nameIs(c, name)) {
+                found = c;
+                break;
+            }
+        }
+        if (node(object).count >= IndexFrom && ++m_scans[object] >= ScansBeforeIndex) {
+            auto &map = m_index[object];
+            map.reserve(node(object).count);
+            for (int c = node(object).first; c >= 0; c = node(c).next)
+                map.emplace(this->name(c), c);
+        }
+    }
+    m_cacheObject = object;
+    m_cacheName.assign(name.data(), name.size());
+    m_cacheChild = found;
+    return found;
+}
+
+int JsonDocument::firstChild(int container)
+{
+    expand(container);
+    return node(container).first;
+}
+
+std::string_view JsonDocument::token(int n) const
+{
+    const Node &c = node(n);
+    return std::string_view(bytes(c.valOff), c.valLen);
+}
+
+bool JsonDocument::scalarText(int n, std::string &out) const
+{
+    const Node &c = node(n);
+    switch (c.kind) {
+    case Kind::String:
+        decodeString(bytes(c.valOff), c.valLen, out);
+        return true;
+    case Kind::Number:
+        out.assign(bytes(c.valOff), c.valLen);
+        return true;
+    case Kind::True:
+        out = "true";
+        return true;
+    case Kind::False:
+        out = "false";
+        return true;
+    default:
+        return false;
+    }
+}
+
+void JsonDocument::markChanged(int n)
+{
+    node(n).flags &= static_cast<std::uint8_t>(~(ValueCanonical | MemberCanonical));
+}
+
+void JsonDocument::remove(int parent, int child)
+{
+    Node &p = node(parent);
+    int before = -1;
+    for (int c = p.first; c >= 0 && c != child; c = node(c).next)
+        before = c;
+    if (before >= 0)
+        node(before).next = node(child).next;
+    else
+        p.first = node(child).next;
+    if (p.last == child)
+        p.last = before;
+    --p.count;
+    node(child).next = -1;
+    const auto index = m_index.find(parent);
+    if (index != m_index.end())
+        index->second.erase(name(child));
+    m_cacheObject = -1;
+}
+
+std::uint64_t JsonDocument::addToken(std::string_view token)
+{
+    const std::uint64_t off = m_sourceSize + m_side.size();
+    m_side.append(token.data(), token.size());
+    return off;
+}
+
+std::uint64_t JsonDocument::addStringToken(std::string_view utf8)
+{
+    const std::uint64_t off = m_sourceSize + m_side.size();
+    appendStringToken(m_side, utf8);
+    return off;
+}
+
+int JsonDocument::appendMember(int object, std::string_view name, Kind kind)
+{
+    Node n;
+    n.nameOff = addStringToken(name);
+    n.nameLen = m_sourceSize + m_side.size() - n.nameOff;
+    n.nameFlags = std::memchr(bytes(n.nameOff), '\\', n.nameLen) ? HasEscape : 0;
+    n.kind = kind;
+    n.depth = static_cast<std::uint16_t>(node(object).depth + 1);
+    n.flags = NameCanonical | (isContainer(kind) ? Expanded : 0);
+    const int index = static_cast<int>(m_nodes.size());
+    m_nodes.push_back(n);
+    link(object, index);
+    const auto it = m_index.find(object);
+    if (it != m_index.end())
+        it->second.emplace(std::string(name), index);
+    if (m_cacheObject == object && m_cacheName == name)
+        m_cacheChild = index;
+    return index;
+}
+
+int JsonDocument::appendElement(int array, Kind kind)
+{
+    Node n;
+    n.kind = kind;
+    n.depth = static_cast<std::uint16_t>(node(array).depth + 1);
+    const int index = static_cast<int>(m_nodes.size());
+    m_nodes.push_back(n);
+    link(array, index);
+    return index;
+}
+
+int JsonDocument::objectForWrite(int object, std::string_view name)
+{
+    int c = member(object, name);
+    if (c >= 0 && kind(c) == Kind::Object) {
+        expand(c);
+    } else {
+        if (c >= 0)
+            remove(object, c);
+        c = appendMember(object, name, Kind::Object);
+    }
+    markChanged(c);
+    return c;
+}
+
+int JsonDocument::prepareScalar(int object, std::string_view name, Kind kind, bool sameKind)
+{
+    markChanged(object);
+    int c = member(object, name);
+    if (c >= 0 && !sameKind) {
+        remove(object, c);
+        c = -1;
+    }
+    if (c < 0)
+        c = appendMember(object, name, kind);
+    Node &n = node(c);
+    n.kind = kind;
+    n.first = n.last = -1;
+    n.count = 0;
+    n.flags = static_cast<std::uint8_t>((n.flags & NameCanonical) | ValueCanonical | Expanded);
+    n.valueFlags = 0;
+    return c;
+}
+
+void JsonDocument::setString(int object, std::string_view name, std::string_view utf8)
+{
+    const int existing = member(object, name);
+    const int c = prepareScalar(object, name, Kind::String, existing >= 0 && kind(existing) == Kind::String);
+    const std::uint64_t off = addStringToken(utf8);
+    Node &n = node(c);
+    n.valOff = off;
+    n.valLen = m_sourceSize + m_side.size() - off;
+}
+
+void JsonDocument::setInteger(int object, std::string_view name, long long value)
+{
+    const int existing = member(object, name);
+    const int c = prepareScalar(object, name, Kind::Number, existing >= 0 && kind(existing) == Kind::Number);
+    const std::string text = std::to_string(value);
+    const std::uint64_t off = addToken(text);
+    node(c).valOff = off;
+    node(c).valLen = text.size();
+}
+
+void JsonDocument::setBoolean(int object, std::string_view name, bool value)
+{
+    const int existing = member(object, name);
+    const bool same = existing >= 0 && (kind(existing) == Kind::True || kind(existing) == Kind::False);
+    const int c = prepareScalar(object, name, value ? Kind::True : Kind::False, same);
+    const std::uint64_t off = addToken(value ? "true" : "false");
+    node(c).valOff = off;
+    node(c).valLen = value ? 4 : 5;
+}
+
+void JsonDocument::setStringList(int object, std::string_view name, const std::vector<std::string> &values)
+{
+    const int existing = member(object, name);
+    const int c = prepareScalar(object, name, Kind::Array, existing >= 0 && kind(existing) == Kind::Array);
+    node(c).flags &= static_cast<std::uint8_t>(~ValueCanonical);
+    for (const std::string &value : values) {
+        const std::uint64_t off = addStringToken(value);
+        const int e = appendElement(c, Kind::String);
+        node(e).valOff = off;
+        node(e).valLen = m_sourceSize + m_side.size() - off;
+        node(e).flags = ValueCanonical;
+    }
+}
+
+void JsonDocument::putBytes(ByteOutput &out, std::uint64_t off, std::uint64_t len) const
+{
+    if (off < m_sourceSize)
+        out.source(off, len);
+    else
+        out.text(bytes(off), len);
+}
+
+void JsonDocument::writeValue(ByteOutput &out, int n, bool formatted) const
+{
+    const Node &c = node(n);
+    if (!isContainer(c.kind)) {
+        if (c.kind == Kind::String && !(c.flags & ValueCanonical)) {
+            std::string decoded;
+            std::string encoded;
+            decodeString(bytes(c.valOff), c.valLen, decoded);
+            appendStringToken(encoded, decoded);
+            out.text(encoded);
+        } else {
+            putBytes(out, c.valOff, c.valLen);
+        }
+        return;
+    }
+    if (formatted && (c.flags & ValueCanonical)) {
+        putBytes(out, c.valOff, c.valLen);
+        return;
+    }
+    if (!(c.flags & Expanded)) {
+        reformat(m_source.get(), c.valOff, c.valLen, c.depth, formatted, out);
+        return;
+    }
+    const bool object = c.kind == Kind::Object;
+    if (c.first < 0) {
+        if (object) {
+            out.text("{}");
+        } else {
+            out.text("[");
+            out.newline(c.depth, formatted);
+            out.text("]");
+        }
+        return;
+    }
+    out.text(object ? "{" : "[");
+    for (int child = c.first; child >= 0; child = node(child).next) {
+        if (child != c.first)
+            out.text(",");
+        out.newline(c.depth + 1, formatted);
+        if (object)
+            writeMember(out, child, formatted);
+        else
+            writeValue(out, child, formatted);
+    }
+    out.newline(c.depth, formatted);
+    out.text(object ? "}" : "]");
+}
+
+void JsonDocument::writeMember(ByteOutput &out, int n, bool formatted) const
+{
+    const Node &c = node(n);
+    if (formatted && (c.flags & MemberCanonical)) {
+        putBytes(out, c.nameOff, c.valOff + c.valLen - c.nameOff);
+        return;
+    }
+    if (c.flags & NameCanonical) {
+        putBytes(out, c.nameOff, c.nameLen);
+    } else {
+        std::string decoded;
+        std::string encoded;
+        decodeString(bytes(c.nameOff), c.nameLen, decoded);
+        appendStringToken(encoded, decoded);
+        out.text(encoded);
+    }
+    out.text(formatted ? " : " : ":");
+    writeValue(out, n, formatted);
+}
+
+void JsonDocument::write(ByteSink &sink, bool formatted) const
+{
+    ByteOutput out(m_source.get(), m_sourceSize, sink);
+    writeValue(out, Root, formatted);
+    out.finish();
+}
+
+} // namespace tally

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "storage/json_reader.h"
+#include "storage/json_writer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tally {
+
+// An ordered JSON document that keeps the loaded file's bytes and refers to them.
+// Containers are taken apart only when a lookup reaches them; values are decoded only
+// when read; a value or member that nothing changed is written back as the file's own
+// bytes whenever they already are in the written layout.
+class JsonDocument
+{
+public:
+    using Kind = json::Kind;
+    using RawChild = json::RawChild;
+    using ByteSink = json::ByteSink;
+    using ByteOutput = json::ByteOutput;
+
+    static constexpr int Root = 0;
+
+    JsonDocument();
+
+    // Replaces the document by the text, taking the bytes only on success. Throws SyntaxError;
+    // returns false when the text holds no value or its value is not an object. The document
+    // is empty after a failure.
+    bool load(std::unique_ptr<char[]> &bytes, std::size_t size);
+
+    // Why loading failed, so that a document that could not be read is never written.
+    const std::string &loadFailure() const { return m_loadFailure; }
+    void setLoadFailure(const std::string &message) { m_loadFailure = message; }
+
+    Kind kind(int node) const { return m_nodes[static_cast<std::size_t>(node)].kind; }
+    // The member of an object with this (UTF-8) name, or -1.
+    int member(int object, std::string_view name);
+    // Children of a container in order: firstChild, then next until -1.
+    int firstChild(int container);
+    int next(int node) const { return m_nodes[static_cast<std::size_t>(node)].next; }
+    std::string name(int node) const;
+    // The text of a string, the digits of a number, "true" or "false"; false for other kinds.
+    bool scalarText(int node, std::string &out) const;
+    std::string_view token(int node) const;
+
+    // The object member of object with this name, made an empty object at the end when it
+    // is missing or holds something else. Marks it changed.
+    int objectForWrite(int object, std::string_view name);
+    void markChanged(int node);
+    void setString(int object, std::string_view name, std::string_view utf8);
+    void setInteger(int object, std::string_view name, long long value);
+    void setBoolean(int object, std::string_view name, bool value);
+    void setStringList(int object, std::string_view name, const std::vector<std::string> &values);
+
+    void write(ByteSink &sink, bool formatted) const;
+
+private:
+    enum Flags : std::uint8_t { Expanded = 1, NameCanonical = 2, ValueCanonical = 4, MemberCanonical = 8 };
+    struct Node
+    {
+        std::uint64_t nameOff = 0;
+        std::uint64_t nameLen = 0;
+        std::uint64_t valOff = 0;
+        std::uint64_t valLen = 0;
+        std::int32_t first = -1;
+        std::int32_t last = -1;
+        std::int32_t next = -1;
+        std::uint32_t count = 0;
+        std::uint16_t depth = 0;
+        Kind kind = Kind::Null;
+        std::uint8_t nameFlags = 0;
+        std::uint8_t valueFlags = 0;
+        std::uint8_t flags = 0;
+    };
+
+    Node &node(int n) { return m_nodes[static_cast<std::size_t>(n)]; }
+    const Node &node(int n) const { return m_nodes[static_cast<std::size_t>(n)]; }
+    const char *bytes(std::uint64_t off) const;
+    void expand(int container);
+    void addChild(int parent, const RawChild &raw);
+    int appendMember(int object, std::string_view name, Kind kind);
+    int appendElement(int array, Kind kind);
+    void link(int parent, int child);
+    void remove(int parent, int child);
+    bool nameIs(int child, std::string_view name) const;
+    // Replaces a member's value by a token appended to the side buffer, or adds the member.
+    int prepareScalar(int object, std::string_view name, Kind kind, bool sameKind);
+    std::uint64_t addToken(std::string_view token);
+    std::uint64_t addStringToken(std::string_view utf8);
+
+    void putBytes(ByteOutput &out, std::uint64_t off, std::uint64_t len) const;
+    void writeValue(ByteOutput &out, int n, bool formatted) const;
+    void writeMember(ByteOutput &out, int n, bool formatted) const;
+
+    std::unique_ptr<char[]> m_source;
+    std::size_t m_sourceSize = 0;
+    std::string m_side; // texts written since loading; offsets past the source point here
+    std::vector<Node> m_nodes;
+    std::string m_loadFailure;
+
+    // Large objects get a name index once they are searched repeatedly.
+    std::unordered_map<int, std::unordered_map<std::string, int>> m_index;
+    std::unordered_map<int, int> m_scans;
+    int m_cacheObject = -1;
+    int m_cacheChild = -1;
+    std::string m_cacheName;
+};
+
+} // namespace tally
