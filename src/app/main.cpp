@@ -1,12 +1,17 @@
+#include "app/app_info.h"
+#include "app/main_window.h"
+#include "app/qt_prompts.h"
+#include "printing/qt_printer.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tallyvane"));
-    window.resize(696, 612);
+    QApplication::setApplicationName(tally::ProgramName());
+    tally::QtPrinterService printer;
+    tally::QtPrompts prompts(nullptr);
+    tally::TMainForm window(prompts, printer);
     window.show();
     return app.exec();
 }

@@ -1,0 +1,512 @@
+#include "app/main_window.h"
+#include "app/picture_box.h"
+#include "printing/fake_printer.h"
+#include "support/scripted_prompts.h"
+#include "support/test_environment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace tally;
+using tally::test::ScriptedPrompts;
+
+// The invoice window driven as a user drives it, on a configuration whose terms are accepted.
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+    const QString LogoMessage
+        = QStringLiteral("message: Error loading company logo. The logo file type should be: .bmp .png .jpg .jpeg");
+
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<FakePrinter> printer;
+    std::unique_ptr<TMainForm> form;
+    QString folder;
+    QTemporaryDir pictures;
+
+    template<typename T> T *control(const char *name)
+    {
+        T *found = form->findChild<T *>(QLatin1String(name));
+        if (!found)
+            QTest::qFail(qPrintable(QStringLiteral("no control %1").arg(QLatin1String(name))), __FILE__, __LINE__);
+        return found;
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static bool writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    }
+
+    QString picturePath(const QString &name) const { return pictures.filePath(name); }
+
+    QByteArray pictureBytes(const QColor &colour, const char *format, QSize size = QSize(30, 20))
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    }
+
+    // Opens the cell editor the way a user does, by clicking the cell and typing, and leaves
+    // the editor open with the focus in it.
+    void typeIntoCell(QTableView *grid, int row, int col, const QString &text)
+    {
+        const QModelIndex index = grid->model()->index(row - 1, col);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (editor && editor->parentWidget() == grid->viewport()) {
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+            return;
+        }
+        QTest::keyClicks(grid, text.left(1));
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QVERIFY(pictures.isValid());
+    }
+
+    void init()
+    {
+        prompts = std::make_unique<ScriptedPrompts>();
+        printer = std::make_unique<FakePrinter>();
+        form = std::make_unique<TMainForm>(*prompts, *printer);
+        folder = form->configFolder();
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + "User.json", "{ \"User\" : { \"AgreesToTerms\" : true } }"));
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_VERIFY(!form->firstActivationPending());
+        QVERIFY(prompts->asked.isEmpty());
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        printer.reset();
+        prompts.reset();
+    }
+
+    void designGeometry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("design");
+        QTest::addColumn<QRect>("grown");
+        // Grown: the window made 100 pixels wider and 50 higher.
+        QTest::addRow("company memo") << "CompanyInfoMemo" << QRect(144, 32, 224, 100) << QRect(144, 32, 224, 100);
+        QTest::addRow("items grid") << "ItemsGrid" << QRect(16, 272, 456, 224) << QRect(16, 272, 556, 274);
+        QTest::addRow("comment memo") << "FinalTextMemo" << QRect(16, 520, 456, 56) << QRect(16, 570, 556, 56);
+        QTest::addRow("clear button") << "ClearBtn" << QRect(488, 8, 196, 28) << QRect(588, 8, 196, 28);
+        QTest::addRow("number") << "InvoiceNumberSpin" << QRect(574, 48, 106, 28) << QRect(674, 48, 106, 28);
+        QTest::addRow("tax grid") << "TaxGrid" << QRect(488, 136, 192, 116) << QRect(588, 136, 192, 166);
+        QTest::addRow("tax summary") << "ShowTaxSummaryCheck" << QRect(534, 261, 142, 23) << QRect(634, 311, 142, 23);
+        QTest::addRow("shipping") << "ShippingEdit" << QRect(576, 300, 104, 28) << QRect(676, 350, 104, 28);
+        QTest::addRow("save") << "SaveBtn" << QRect(488, 504, 192, 28) << QRect(588, 554, 192, 28);
+        QTest::addRow("preview") << "PrintPreviewBtn" << QRect(488, 548, 88, 28) << QRect(588, 598, 88, 28);
+        QTest::addRow("logo") << "LogoImage" << QRect(16, 32, 100, 100) << QRect(16, 32, 100, 100);
+    }
+
+    void designGeometry()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, design);
+        QFETCH(QRect, grown);
+        QWidget *widget = form->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(form->centralWidget()->size(), QSize(696, 588));
+        QCOMPARE(widget->geometry(), design);
+        form->resize(form->width() + 100, form->height() + 50);
+        QTRY_COMPARE(widget->geometry(), grown);
+    }
+
+    void windowNeverShrinksBelowItsDesign()
+    {
+        QCOMPARE(form->size(), QSize(696, 588 + form->menuBar()->height()));
+        form->resize(400, 300);
+        QTRY_COMPARE(form->size(), QSize(696, 588 + form->menuBar()->height()));
+        // The labels stay beside their controls.
+        auto *label = control<QLabel>("CustomerInfoLabel");
+        QCOMPARE(label->x(), 16);
+        QCOMPARE(label->geometry().bottom() + 1, 160 - 2);
+    }
+
+    void clearEmptiesTheCustomerSideOnly()
+    {
+        form->setCompanyInfo("Our company");
+        form->setFinalText("Thanks");
+        form->setCustomerInfo("A customer");
+        form->setShippingInfo("A street");
+        form->setDateText("May 1, 2020");
+        form->setShippingText("5");
+        form->taxGrid().setCell(0, 1, "GST");
+        form->taxGrid().setCell(1, 1, "5");
+        form->taxGrid().setCell(2, 1, "1");
+        form->itemsGrid().setCell(0, 100, "Last line");
+        form->totalGrid().setCell(1, 3, "$5.00");
+        form->setShowTaxSummary(false);
+        form->setInvoiceNumber(3);
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+
+        QTest::mouseClick(control<QPushButton>("ClearBtn"), Qt::LeftButton);
+
+        QCOMPARE(form->customerInfo(), QString());
+        QCOMPARE(form->shippingInfo(), QString());
+        QCOMPARE(form->dateText(), QString());
+        QCOMPARE(form->shippingText(), QString());
+        QCOMPARE(form->totalGrid().column(1), QStringList(4, QString()));
+        QCOMPARE(form->totalGrid().cell(0, 3), QStringLiteral("Total"));
+        QCOMPARE(form->taxGrid().cell(2, 1), QStringLiteral("0"));
+        QCOMPARE(form->itemsGrid().gridRowCount(), MaxItems + 1);
+        QCOMPARE(form->itemsGrid().cell(0, 100), QString());
+        QCOMPARE(form->itemsGrid().cell(0, 0), QStringLiteral("Items"));
+        QCOMPARE(form->companyInfo(), QStringLiteral("Our company"));
+        QCOMPARE(form->finalText(), QStringLiteral("Thanks"));
+        QCOMPARE(form->taxGrid().cell(0, 1), QStringLiteral("GST"));
+        QCOMPARE(form->taxGrid().cell(1, 1), QStringLiteral("5"));
+        QCOMPARE(form->invoiceNumber(), 3);
+        QVERIFY(!form->showTaxSummary());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+    }
+
+    void invoiceEditedFollowsTypedKeys()
+    {
+        QVERIFY(!form->invoiceEdited());
+        // Memos, the date, the number and ticking a tax with the mouse are no edit.
+        QTest::keyClicks(control<QPlainTextEdit>("CustomerInfoMemo"), "Someone");
+        auto *taxes = control<QTableView>("TaxGrid");
+        QTest::mouseClick(taxes->viewport(), Qt::LeftButton, {},
+                          taxes->visualRect(form->taxGrid().index(0, 2)).center());
+        QCOMPARE(form->taxGrid().cell(2, 1), QStringLiteral("1"));
+        QVERIFY(!form->invoiceEdited());
+
+        QTest::keyClicks(control<QLineEdit>("ShippingEdit"), "5");
+        QVERIFY(form->invoiceEdited());
+        QTest::mouseClick(control<QPushButton>("CalculateBtn"), Qt::LeftButton);
+        QVERIFY(!form->invoiceEdited());
+
+        typeIntoCell(control<QTableView>("ItemsGrid"), 1, 2, "12");
+        QVERIFY(form->invoiceEdited());
+        // Clearing leaves the flag as it is.
+        QTest::mouseClick(control<QPushButton>("ClearBtn"), Qt::LeftButton);
+        QVERIFY(form->invoiceEdited());
+    }
+
+    void tickBoxToggles()
+    {
+        auto *taxes = control<QTableView>("TaxGrid");
+        const QPoint cell = taxes->visualRect(form->taxGrid().index(2, 2)).center();
+        QTest::mouseClick(taxes->viewport(), Qt::LeftButton, {}, cell);
+        QCOMPARE(form->taxGrid().cell(2, 3), QStringLiteral("1"));
+        QTest::mouseClick(taxes->viewport(), Qt::LeftButton, {}, cell);
+        QCOMPARE(form->taxGrid().cell(2, 3), QStringLiteral("0"));
+        QCOMPARE(form->taxGrid().cell(2, 1), QStringLiteral("0"));
+    }
+
+    void saveShortcutWorksInsideACellEditor()
+    {
+        typeIntoCell(control<QTableView>("ItemsGrid"), 1, 0, "Widget");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(QFile::exists(folder + "Projects.json"));
+        QVERIFY(readFile(folder + "Projects.json").contains("\"Widget\""));
+    }
+
+    void quitShortcutClosesFromAnywhere_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addRow("comment memo") << "FinalTextMemo";
+        QTest::addRow("cell editor") << "ItemsGrid";
+    }
+
+    void quitShortcutClosesFromAnywhere()
+    {
+        QFETCH(QString, focus);
+        if (focus == QLatin1String("ItemsGrid"))
+            typeIntoCell(control<QTableView>("ItemsGrid"), 2, 0, "Pen");
+        else
+            control<QWidget>(qPrintable(focus))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!form->isVisible());
+        // Closing writes the state, the typed cell included.
+        QVERIFY(QFile::exists(folder + "Settings.json"));
+        if (focus == QLatin1String("ItemsGrid"))
+            QVERIFY(readFile(folder + "Settings.json").contains("\"Pen\""));
+    }
+
+    void errorListTakesTheWindowSize()
+    {
+        form->itemsGrid().setCell(0, 1, "Widget");
+        form->itemsGrid().setCell(2, 1, "abc");
+        QTest::mouseClick(control<QPushButton>("CalculateBtn"), Qt::LeftButton);
+        QCOMPARE(prompts->asked, QStringList {"errors 596x512: Error in Amount for item \"Widget\"\r\n"});
+        QCOMPARE(form->totalGrid().cell(1, 3), QStringLiteral("$0.00"));
+
+        form->resize(form->width() + 104, form->height() + 30);
+        QTRY_COMPARE(form->width(), 800);
+        QTest::mouseClick(control<QPushButton>("CalculateBtn"), Qt::LeftButton);
+        QCOMPARE(prompts->lastWidth, form->width() - 100);
+        QCOMPARE(prompts->lastHeight, form->height() - 100);
+    }
+
+    void calendarRemembersTheLastDate()
+    {
+        auto *date = control<QLineEdit>("DateEdit");
+        prompts->dates = {QDate(2021, 3, 5), std::nullopt};
+        QTest::mouseClick(date, Qt::LeftButton);
+        QCOMPARE(prompts->lastInitialDate, QDate(2020, 1, 30));
+        QCOMPARE(date->text(), QStringLiteral("March 5, 2021"));
+        QTest::mouseClick(date, Qt::LeftButton);
+        QCOMPARE(prompts->lastInitialDate, QDate(2021, 3, 5));
+        QCOMPARE(date->text(), QStringLiteral("March 5, 2021"));
+        QVERIFY(!form->invoiceEdited());
+        // Choosing a date is not yet leaving the box: nothing is saved.
+        QVERIFY(!QFile::exists(folder + "Projects.json"));
+    }
+
+    void leavingTheDateBoxSaves_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addRow("tab") << int(Qt::Key_Tab);
+        QTest::addRow("enter") << int(Qt::Key_Return);
+    }
+
+    void leavingTheDateBoxSaves()
+    {
+        QFETCH(int, key);
+        auto *date = control<QLineEdit>("DateEdit");
+        date->setFocus();
+        QTest::keyClicks(date, "1/2/2020");
+        QVERIFY(!QFile::exists(folder + "Projects.json"));
+        QTest::keyClick(date, Qt::Key(key));
+        QVERIFY(readFile(folder + "Projects.json").contains("\"date\" : \"1\\/2\\/2020\""));
+    }
+
+    void changingTheNumberShowsItsInvoice()
+    {
+        form->setDateText("first");
+        form->SaveBtnClick();
+        auto *spin = control<QSpinBox>("InvoiceNumberSpin");
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(form->invoiceNumber(), 2);
+        QCOMPARE(form->dateText(), QString());
+        QTest::keyClick(spin, Qt::Key_Down);
+        QCOMPARE(form->dateText(), QStringLiteral("first"));
+    }
+
+    void errorsAreShownAndTheWindowGoesOn()
+    {
+        QVERIFY(writeFile(folder + "Projects.json", "[]"));
+        QTest::mouseClick(control<QPushButton>("SaveBtn"), Qt::LeftButton);
+        QCOMPARE(
+            prompts->asked,
+            QStringList {
+                QStringLiteral("message: \"%1Projects.json\" is not a valid JSON configuration file.").arg(folder)});
+        QCOMPARE(readFile(folder + "Projects.json"), QByteArray("[]"));
+        QVERIFY(form->isVisible());
+    }
+
+    void logoIsKept_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        // The smallest GIF: one white pixel. Qt reads GIF but cannot write it.
+        const QByteArray gif
+            = QByteArray::fromHex("47494638396101000100800000ffffff0000002c00000000010001000002024401003b");
+        QTest::addRow("gif") << "logo.gif" << gif << QSize(1, 1);
+        QTest::addRow("png") << "logo.PNG" << pictureBytes(Qt::blue, "PNG") << QSize(30, 20);
+        QTest::addRow("jpeg") << "logo.jpeg" << pictureBytes(Qt::blue, "JPEG") << QSize(30, 20);
+        QTest::addRow("bmp") << "logo.bmp" << pictureBytes(Qt::blue, "BMP") << QSize(30, 20);
+    }
+
+    void logoIsKept()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QVERIFY(writeFile(picturePath(name), bytes));
+        prompts->pictures = {picturePath(name)};
+        QTest::mouseClick(control<QLabel>("LogoLabel"), Qt::LeftButton);
+        QCOMPARE(prompts->asked, QStringList {"picture"});
+        QCOMPARE(prompts->lastPictureFolder, QDir::currentPath());
+        QCOMPARE(prompts->lastPictureFilter, QStringLiteral("Image (*.png *.bmp *.jpeg *.jpg *.gif)"));
+        QCOMPARE(readFile(folder + "Logo"), bytes);
+        QCOMPARE(control<PictureBox>("LogoImage")->picture().size(), size);
+    }
+
+    void choosingTwiceReplacesTheCopy()
+    {
+        QVERIFY(writeFile(picturePath("a.png"), pictureBytes(Qt::red, "PNG")));
+        QVERIFY(writeFile(picturePath("b.png"), pictureBytes(Qt::green, "PNG", QSize(8, 8))));
+        prompts->pictures = {picturePath("a.png"), picturePath("b.png"), QString()};
+        auto *logo = control<PictureBox>("LogoImage");
+        QTest::mouseClick(logo, Qt::LeftButton);
+        QTest::mouseClick(logo, Qt::LeftButton);
+        QCOMPARE(readFile(folder + "Logo"), readFile(picturePath("b.png")));
+        // Cancelling the dialog changes nothing.
+        QTest::mouseClick(logo, Qt::LeftButton);
+        QCOMPARE(readFile(folder + "Logo"), readFile(picturePath("b.png")));
+        QCOMPARE(logo->picture().size(), QSize(8, 8));
+    }
+
+    void unreadableLogoKeepsTheEarlierCopy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("not a picture") << "notes.png" << QByteArray("just some text");
+        QTest::addRow("content is not the extension") << "photo.jpg" << pictureBytes(Qt::blue, "PNG");
+        QTest::addRow("unknown extension") << "logo.txt" << pictureBytes(Qt::blue, "PNG");
+        QTest::addRow("empty file") << "empty.bmp" << QByteArray();
+        QTest::addRow("huge picture") << "huge.png" << hugePng();
+    }
+
+    void unreadableLogoKeepsTheEarlierCopy()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QByteArray earlier = pictureBytes(Qt::red, "PNG");
+        QVERIFY(writeFile(picturePath("earlier.png"), earlier));
+        QVERIFY(writeFile(picturePath(name), bytes));
+        prompts->pictures = {picturePath("earlier.png"), picturePath(name)};
+        auto *logo = control<PictureBox>("LogoImage");
+        QTest::mouseClick(logo, Qt::LeftButton);
+        QTest::mouseClick(logo, Qt::LeftButton);
+        QCOMPARE(prompts->asked, (QStringList {"picture", "picture", LogoMessage}));
+        QCOMPARE(readFile(folder + "Logo"), earlier);
+        QCOMPARE(logo->picture().size(), QSize(30, 20));
+    }
+
+    void logoThatCannotBeWrittenIsReported()
+    {
+        QVERIFY(writeFile(picturePath("logo.png"), pictureBytes(Qt::red, "PNG")));
+        QDir(folder).removeRecursively();
+        prompts->pictures = {picturePath("logo.png")};
+        QTest::mouseClick(control<PictureBox>("LogoImage"), Qt::LeftButton);
+        QCOMPARE(prompts->asked, (QStringList {"picture", LogoMessage}));
+        QVERIFY(control<PictureBox>("LogoImage")->picture().isNull());
+    }
+
+    void menuCommands()
+    {
+        prompts->fonts = {QFont("Serif", 15, QFont::Bold)};
+        control<QAction>("MenuPrinterFont")->trigger();
+        QCOMPARE(form->printerFont().name, QStringLiteral("Serif"));
+        QCOMPARE(form->printerFont().size, 15);
+        QCOMPARE(form->printerFont().style, 1);
+        control<QAction>("MenuItem1")->trigger();
+        control<QAction>("MenuItem2")->trigger();
+        QCOMPARE(prompts->asked.size(), 3);
+        QVERIFY(prompts->asked.at(1).startsWith("about: Tallyvane|Build invoices quickly and easily.\r\nVersion "
+                                                "Tallyvane 2020.2.1 Beta|"));
+        QCOMPARE(prompts->asked.at(2), QStringLiteral("agreed terms"));
+        QCOMPARE(control<QAction>("MenuSave")->shortcut(), QKeySequence("Ctrl+S"));
+        QCOMPARE(control<QAction>("MenuPrintPreview")->shortcut(), QKeySequence("Ctrl+Shift+P"));
+        QCOMPARE(control<QAction>("MenuPrint")->shortcut(), QKeySequence("Ctrl+P"));
+    }
+
+    void printShortcuts_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("preview");
+        QTest::addRow("print") << QKeySequence("Ctrl+P") << false;
+        QTest::addRow("preview") << QKeySequence("Ctrl+Shift+P") << true;
+    }
+
+    void printShortcuts()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, preview);
+        printer->dpi = 72;
+        printer->width = 595;
+        printer->height = 842;
+        // From inside a cell editor; typing asks to recalculate, answered No.
+        typeIntoCell(control<QTableView>("ItemsGrid"), 1, 0, "Widget");
+        prompts->answers = {Answer::No};
+        QTest::keySequence(QApplication::focusWidget(), keys);
+        QCOMPARE(printer->log.contains("begin"), !preview);
+        QCOMPARE(printer->log.contains("end"), !preview);
+        QStringList expected {"ask: Something has been edited. Do you wish to recalculate?"};
+        if (preview)
+            expected << "preview 596x512: 1 pages";
+        QCOMPARE(prompts->asked, expected);
+    }
+
+    void printingAsksToRecalculateAfterTyping()
+    {
+        printer->dpi = 72;
+        printer->width = 595;
+        printer->height = 842;
+        form->setShippingText(QString());
+        QTest::keyClicks(control<QLineEdit>("ShippingEdit"), "5");
+        prompts->answers = {Answer::Cancel, Answer::Yes};
+        const QString question = QStringLiteral("ask: Something has been edited. Do you wish to recalculate?");
+        QTest::mouseClick(control<QPushButton>("PrintBtn"), Qt::LeftButton);
+        QCOMPARE(prompts->asked, QStringList {question});
+        QVERIFY(printer->log.isEmpty());
+        QVERIFY(form->invoiceEdited());
+        QTest::mouseClick(control<QPushButton>("PrintPreviewBtn"), Qt::LeftButton);
+        QCOMPARE(prompts->asked, (QStringList {question, question, "preview 596x512: 1 pages"}));
+        QCOMPARE(form->totalGrid().cell(1, 2), QStringLiteral("$5.00"));
+        QVERIFY(!form->invoiceEdited());
+    }
+
+private:
+    // A PNG whose header claims 40000 × 40000 pixels: far beyond what the reader may allocate.
+    static QByteArray hugePng()
+    {
+        auto crc = [](const QByteArray &data) {
+            quint32 c = 0xFFFFFFFFu;
+            for (char ch : data) {
+                c ^= static_cast<quint8>(ch);
+                for (int k = 0; k < 8; ++k)
+                    c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            }
+            return c ^ 0xFFFFFFFFu;
+        };
+        auto be = [](quint32 v) {
+            QByteArray b(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                b[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+            return b;
+        };
+        auto chunk = [&](const QByteArray &type, const QByteArray &data) {
+            return be(static_cast<quint32>(data.size())) + type + data + be(crc(type + data));
+        };
+        const QByteArray header = be(40000) + be(40000) + QByteArray::fromHex("0802000000");
+        return QByteArray::fromHex("89504e470d0a1a0a") + chunk("IHDR", header)
+            + chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", QByteArray());
+    }
+};
+
+TV_TEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
