@@ -335,6 +335,12 @@ private slots:
         QTest::addRow("number negative") << QByteArray("\"invoice_number\":-5") << 1 << 12 << 0;
         QTest::addRow("number too high") << QByteArray("\"invoice_number\":200000") << 100000 << 12 << 0;
         QTest::addRow("highest number") << QByteArray("\"invoice_number\":100000") << 100000 << 12 << 0;
+        QTest::addRow("number as text") << QByteArray("\"invoice_number\":\"abc\"") << 1 << 12 << 0;
+        QTest::addRow("size as text") << QByteArray("\"printer\":{\"font_size\":\"large\"}") << 1 << 12 << 0;
+        QTest::addRow("every kind wrong")
+            << QByteArray("\"invoice_number\":[7],\"date\":5,\"items\":\"x\",\"taxes\":{\"check\":[true,{}]},"
+                          "\"totals\":{\"a\":1},\"show_tax_summary\":\"yes\",\"printer\":\"Office\"")
+            << 1 << 12 << 0;
     }
 
     void handEditedValuesAreUsedSensibly()
