@@ -40,22 +40,31 @@ double CalculateTaxes(const GridModel &taxes, double subtotal, QString &errors)
 {
     double taxTotal = 0;
     for (int row = taxes.fixedRows(); row < taxes.gridRowCount(); ++row) {
-        const QString name = taxes.cell(0, row);
-        const QString percentText = taxes.cell(1, row);
-        if (name.isEmpty() || percentText.isEmpty() || taxes.cell(2, row) != GridModel::ValueChecked)
+        if (!TaxApplies(taxes, row))
             continue;
         double percent = 0;
-        if (ReadNumber(percentText, percent)) {
+        if (ReadNumber(taxes.cell(1, row), percent)) {
             // Each tax is rounded to cents on its own before it is summed.
             taxTotal += RoundMoney(percent / 100 * subtotal);
         } else {
-            AppendLine(errors, QStringLiteral("Error in tax % for \"%1\".").arg(name));
+            AppendLine(errors, TaxPercentError(taxes.cell(0, row)));
         }
     }
     return taxTotal;
 }
 
 } // namespace
+
+bool TaxApplies(const GridModel &taxes, int row)
+{
+    return !taxes.cell(0, row).isEmpty() && !taxes.cell(1, row).isEmpty()
+        && taxes.cell(2, row) == GridModel::ValueChecked;
+}
+
+QString TaxPercentError(const QString &name)
+{
+    return QStringLiteral("Error in tax % for \"") + name + QStringLiteral("\".");
+}
 
 QString CalculateInvoice(GridModel &items, GridModel &taxes, GridModel &totals, QString &shipping)
 {

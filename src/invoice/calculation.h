@@ -12,4 +12,9 @@ namespace tally {
 // Never stops at a bad cell: every cell is processed and every total is written.
 QString CalculateInvoice(GridModel &items, GridModel &taxes, GridModel &totals, QString &shipping);
 
+// A tax row counts when it has a name and a percentage and its box is ticked.
+bool TaxApplies(const GridModel &taxes, int row);
+// The error line of a counted tax whose percentage is not a number.
+QString TaxPercentError(const QString &name);
+
 } // namespace tally

@@ -1,5 +1,6 @@
 #include "invoice/snapshot_builder.h"
 
+#include "invoice/calculation.h"
 #include "invoice/money_text.h"
 
 #include <QFileInfo>
@@ -32,13 +33,13 @@ void BuildTaxSummary(TInvoiceTaxesSummary &summary, const GridModel &taxes, cons
     }
     summary.clear();
     for (int row = taxes.fixedRows(); row < taxes.gridRowCount(); ++row) {
+        if (!TaxApplies(taxes, row))
+            continue;
         const QString name = taxes.cell(0, row);
         const QString percentText = taxes.cell(1, row);
-        if (name.isEmpty() || percentText.isEmpty() || taxes.cell(2, row) != GridModel::ValueChecked)
-            continue;
         double percent = 0;
         if (!ReadNumber(percentText, percent)) {
-            AppendLine(errorText, QStringLiteral("Error in tax % for \"") + name + QStringLiteral("\"."));
+            AppendLine(errorText, TaxPercentError(name));
             percent = 0;
         }
         summary.push_back({name, percentText + QLatin1Char('%'), MoneyText(percent / 100 * subtotal)});
