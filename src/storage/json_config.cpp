@@ -39,24 +39,21 @@ QString fromUtf8(const std::string &s)
 }
 
 // Reads the whole file; false when it cannot be read.
-bool readFile(QFile &file, std::unique_ptr<char[]> &data, std::size_t &size)
+bool readFile(QFile &file, json::ByteBuffer &data, std::size_t &size)
 {
-    std::size_t capacity = static_cast<std::size_t>(qMax<qint64>(file.size(), 0)) + 1;
     size = 0;
-    data.reset(new (std::nothrow) char[capacity]);
-    if (!data)
+    data = json::ByteBuffer(static_cast<std::size_t>(qMax<qint64>(file.size(), 0)) + 1);
+    if (!data.valid())
         return false;
     for (;;) {
-        if (size == capacity) {
-            const std::size_t grown = capacity * 2;
-            std::unique_ptr<char[]> bigger(new (std::nothrow) char[grown]);
-            if (!bigger)
+        if (size == data.capacity()) {
+            json::ByteBuffer bigger(data.capacity() * 2);
+            if (!bigger.valid())
                 return false;
-            std::memcpy(bigger.get(), data.get(), size);
+            std::memcpy(bigger.data(), data.data(), size);
             data = std::move(bigger);
-            capacity = grown;
         }
-        const qint64 got = file.read(data.get() + size, static_cast<qint64>(capacity - size));
+        const qint64 got = file.read(data.data() + size, static_cast<qint64>(data.capacity() - size));
         if (got < 0)
             return false;
         if (got == 0)
@@ -155,9 +152,9 @@ void TJSONConfig::setFilename(const QString &path)
         throw StoreError(message);
     };
     QFile file(path);
-    std::unique_ptr<char[]> data;
+    json::ByteBuffer data;
     std::size_t size = 0;
-    if (!file.open(QIODevice::ReadOnly) || !readFile(file, data, size))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !readFile(file, data, size))
         fail(QStringLiteral("Unable to open file \"%1\"").arg(path));
     file.close();
     bool isObject = false;
@@ -166,7 +163,7 @@ void TJSONConfig::setFilename(const QString &path)
     } catch (const json::SyntaxError &error) {
         std::int64_t line = 0;
         std::int64_t column = 0;
-        json::lineAndColumn(data.get(), size, error.offset, line, column);
+        json::lineAndColumn(data.data(), size, error.offset, line, column);
         fail(QStringLiteral("Error at line %1, Pos %2:%3").arg(line).arg(column).arg(QString::fromUtf8(error.what())));
     }
     if (!isObject)

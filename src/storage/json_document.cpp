@@ -1,6 +1,7 @@
 #include "storage/json_document.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace tally {
 
@@ -21,29 +22,35 @@ JsonDocument::JsonDocument()
     m_nodes.push_back(root);
 }
 
-bool JsonDocument::load(std::unique_ptr<char[]> &bytes, std::size_t size)
+bool JsonDocument::load(ByteBuffer &bytes, std::size_t size)
 {
-    *this = JsonDocument();
-    RawChild top;
-    std::vector<RawChild> children;
-    if (!parseText(bytes.get(), size, top, children) || top.kind != Kind::Object)
+    Node top;
+    bool isObject = false;
+    try {
+        isObject = parseText(bytes.data(), size, top, m_nodes) && top.kind == Kind::Object;
+    } catch (...) {
+        m_nodes.truncate(1);
+        throw;
+    }
+    if (!isObject) {
+        m_nodes.truncate(1);
         return false;
-    m_source = std::move(bytes);
+    }
+    m_sourceBuffer = std::move(bytes);
+    m_source = m_sourceBuffer.data();
     m_sourceSize = size;
     Node &root = node(Root);
     root.valOff = top.valOff;
     root.valLen = top.valLen;
-    root.flags = Expanded | (top.valueCanonical ? ValueCanonical : 0);
-    m_nodes.reserve(children.size() + 1);
-    for (const RawChild &raw : children)
-        addChild(Root, raw);
+    root.flags = static_cast<std::uint8_t>(Expanded | (top.flags & ValueCanonical));
+    linkRange(Root, 1);
     return true;
 }
 
 const char *JsonDocument::bytes(std::uint64_t off) const
 {
     if (off < m_sourceSize)
-        return m_source.get() + off;
+        return m_source + off;
     return m_side.data() + (off - m_sourceSize);
 }
 
@@ -58,35 +65,32 @@ void JsonDocument::link(int parent, int child)
     ++p.count;
 }
 
-void JsonDocument::addChild(int parent, const RawChild &raw)
+// Makes the nodes from index from on, just appended by the reader, the children of parent.
+void JsonDocument::linkRange(int parent, std::size_t from)
 {
-    Node n;
-    n.nameOff = raw.nameOff;
-    n.nameLen = raw.nameLen;
-    n.valOff = raw.valOff;
-    n.valLen = raw.valLen;
-    n.kind = raw.kind;
-    n.depth = static_cast<std::uint16_t>(node(parent).depth + 1);
-    n.nameFlags = raw.nameFlags;
-    n.valueFlags = raw.valueFlags;
-    n.flags
-        = static_cast<std::uint8_t>((raw.nameCanonical ? NameCanonical : 0) | (raw.valueCanonical ? ValueCanonical : 0)
-                                    | (raw.memberCanonical ? MemberCanonical : 0));
-    const int index = static_cast<int>(m_nodes.size());
-    m_nodes.push_back(n);
-    link(parent, index);
+    const std::size_t end = m_nodes.size();
+    if (from >= end)
+        return;
+    for (std::size_t i = from; i + 1 < end; ++i)
+        m_nodes[i].next = static_cast<int>(i + 1);
+    Node &p = node(parent);
+    if (p.last >= 0)
+        node(p.last).next = static_cast<int>(from);
+    else
+        p.first = static_cast<int>(from);
+    p.last = static_cast<int>(end - 1);
+    p.count += static_cast<std::uint32_t>(end - from);
 }
 
 void JsonDocument::expand(int container)
 {
     if (!isContainer(node(container).kind) || (node(container).flags & Expanded))
         return;
-    std::vector<RawChild> children;
-    const Node &c = node(container);
-    parseChildren(m_source.get(), c.valOff, c.valLen, c.depth, children);
+    const std::size_t from = m_nodes.size();
+    const Node c = node(container);
+    parseChildren(m_source, c.valOff, c.valLen, c.depth, m_nodes);
     node(container).flags |= Expanded;
-    for (const RawChild &raw : children)
-        addChild(container, raw);
+    linkRange(container, from);
 }
 
 bool JsonDocument::nameIs(int child, std::string_view name) const
@@ -114,8 +118,10 @@ int JsonDocument::member(int object, std::string_view name)
     if (kind(object) != Kind::Object)
         return -1;
     expand(object);
-    if (m_cacheObject == object && m_cacheName == name)
-        return m_cacheChild;
+    for (const Lookup &lookup : m_lookups) {
+        if (lookup.object == object && lookup.name == name)
+            return lookup.child;
+    }
     int found = -1;
     const auto index = m_index.find(object);
     if (index != m_index.end()) {
@@ -135,9 +141,10 @@ int JsonDocument::member(int object, std::string_view name)
                 map.emplace(this->name(c), c);
         }
     }
-    m_cacheObject = object;
-    m_cacheName.assign(name.data(), name.size());
-    m_cacheChild = found;
+    Lookup &lookup = m_lookups[m_nextLookup++ % std::size(m_lookups)];
+    lookup.object = object;
+    lookup.name.assign(name.data(), name.size());
+    lookup.child = found;
     return found;
 }
 
@@ -196,7 +203,8 @@ void JsonDocument::remove(int parent, int child)
     const auto index = m_index.find(parent);
     if (index != m_index.end())
         index->second.erase(name(child));
-    m_cacheObject = -1;
+    for (Lookup &lookup : m_lookups)
+        lookup.object = -1;
 }
 
 std::uint64_t JsonDocument::addToken(std::string_view token)
@@ -222,14 +230,15 @@ int JsonDocument::appendMember(int object, std::string_view name, Kind kind)
     n.kind = kind;
     n.depth = static_cast<std::uint16_t>(node(object).depth + 1);
     n.flags = NameCanonical | (isContainer(kind) ? Expanded : 0);
-    const int index = static_cast<int>(m_nodes.size());
-    m_nodes.push_back(n);
+    const int index = static_cast<int>(m_nodes.push_back(n));
     link(object, index);
     const auto it = m_index.find(object);
     if (it != m_index.end())
         it->second.emplace(std::string(name), index);
-    if (m_cacheObject == object && m_cacheName == name)
-        m_cacheChild = index;
+    for (Lookup &lookup : m_lookups) {
+        if (lookup.object == object && lookup.name == name)
+            lookup.child = index;
+    }
     return index;
 }
 
@@ -238,8 +247,7 @@ int JsonDocument::appendElement(int array, Kind kind)
     Node n;
     n.kind = kind;
     n.depth = static_cast<std::uint16_t>(node(array).depth + 1);
-    const int index = static_cast<int>(m_nodes.size());
-    m_nodes.push_back(n);
+    const int index = static_cast<int>(m_nodes.push_back(n));
     link(array, index);
     return index;
 }
@@ -349,7 +357,7 @@ void JsonDocument::writeValue(ByteOutput &out, int n, bool formatted) const
         return;
     }
     if (!(c.flags & Expanded)) {
-        reformat(m_source.get(), c.valOff, c.valLen, c.depth, formatted, out);
+        reformat(m_source, c.valOff, c.valLen, c.depth, formatted, out);
         return;
     }
     const bool object = c.kind == Kind::Object;
@@ -399,7 +407,7 @@ void JsonDocument::writeMember(ByteOutput &out, int n, bool formatted) const
 
 void JsonDocument::write(ByteSink &sink, bool formatted) const
 {
-    ByteOutput out(m_source.get(), m_sourceSize, sink);
+    ByteOutput out(m_source, m_sourceSize, sink);
     writeValue(out, Root, formatted);
     out.finish();
 }

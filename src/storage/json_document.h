@@ -20,18 +20,20 @@ class JsonDocument
 {
 public:
     using Kind = json::Kind;
-    using RawChild = json::RawChild;
+    using Node = json::Node;
     using ByteSink = json::ByteSink;
     using ByteOutput = json::ByteOutput;
 
     static constexpr int Root = 0;
 
     JsonDocument();
+    JsonDocument(const JsonDocument &) = delete;
+    JsonDocument &operator=(const JsonDocument &) = delete;
 
-    // Replaces the document by the text, taking the bytes only on success. Throws SyntaxError;
+    // Loads the text into a new document, taking the bytes only on success. Throws SyntaxError;
     // returns false when the text holds no value or its value is not an object. The document
-    // is empty after a failure.
-    bool load(std::unique_ptr<char[]> &bytes, std::size_t size);
+    // stays empty after a failure.
+    bool load(json::ByteBuffer &bytes, std::size_t size);
 
     // Why loading failed, so that a document that could not be read is never written.
     const std::string &loadFailure() const { return m_loadFailure; }
@@ -60,29 +62,11 @@ public:
     void write(ByteSink &sink, bool formatted) const;
 
 private:
-    enum Flags : std::uint8_t { Expanded = 1, NameCanonical = 2, ValueCanonical = 4, MemberCanonical = 8 };
-    struct Node
-    {
-        std::uint64_t nameOff = 0;
-        std::uint64_t nameLen = 0;
-        std::uint64_t valOff = 0;
-        std::uint64_t valLen = 0;
-        std::int32_t first = -1;
-        std::int32_t last = -1;
-        std::int32_t next = -1;
-        std::uint32_t count = 0;
-        std::uint16_t depth = 0;
-        Kind kind = Kind::Null;
-        std::uint8_t nameFlags = 0;
-        std::uint8_t valueFlags = 0;
-        std::uint8_t flags = 0;
-    };
-
     Node &node(int n) { return m_nodes[static_cast<std::size_t>(n)]; }
     const Node &node(int n) const { return m_nodes[static_cast<std::size_t>(n)]; }
     const char *bytes(std::uint64_t off) const;
     void expand(int container);
-    void addChild(int parent, const RawChild &raw);
+    void linkRange(int parent, std::size_t from);
     int appendMember(int object, std::string_view name, Kind kind);
     int appendElement(int array, Kind kind);
     void link(int parent, int child);
@@ -97,18 +81,25 @@ private:
     void writeValue(ByteOutput &out, int n, bool formatted) const;
     void writeMember(ByteOutput &out, int n, bool formatted) const;
 
-    std::unique_ptr<char[]> m_source;
+    json::ByteBuffer m_sourceBuffer;
+    const char *m_source = nullptr;
     std::size_t m_sourceSize = 0;
     std::string m_side; // texts written since loading; offsets past the source point here
-    std::vector<Node> m_nodes;
+    json::NodeArray m_nodes;
     std::string m_loadFailure;
 
     // Large objects get a name index once they are searched repeatedly.
     std::unordered_map<int, std::unordered_map<std::string, int>> m_index;
     std::unordered_map<int, int> m_scans;
-    int m_cacheObject = -1;
-    int m_cacheChild = -1;
-    std::string m_cacheName;
+    // The last lookups: a path read looks up the same few names again and again.
+    struct Lookup
+    {
+        int object = -1;
+        int child = -1;
+        std::string name;
+    };
+    Lookup m_lookups[4];
+    unsigned m_nextLookup = 0;
 };
 
 } // namespace tally

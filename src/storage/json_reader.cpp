@@ -2,15 +2,68 @@
 
 #include "storage/json_writer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace tally::json {
+
+namespace {
+
+constexpr std::size_t LargeBlock = 1024 * 1024;
+constexpr std::size_t HugePage = 2 * 1024 * 1024;
+
+std::size_t roundUp(std::size_t n, std::size_t to)
+{
+    return (n + to - 1) / to * to;
+}
+
+} // namespace
+
+void *allocateLarge(std::size_t bytes) noexcept
+{
+#if defined(__linux__)
+    if (bytes >= LargeBlock) {
+        const std::size_t size = roundUp(bytes, HugePage);
+        if (size < bytes)
+            return nullptr;
+        void *raw = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return nullptr;
+        auto *start = static_cast<char *>(raw);
+        auto *aligned = reinterpret_cast<char *>(roundUp(reinterpret_cast<std::uintptr_t>(start), HugePage));
+        if (aligned > start)
+            munmap(start, static_cast<std::size_t>(aligned - start));
+        if (aligned + size < start + size + HugePage)
+            munmap(aligned + size, static_cast<std::size_t>(start + size + HugePage - (aligned + size)));
+        madvise(aligned, size, MADV_HUGEPAGE);
+        return aligned;
+    }
+#endif
+    return std::malloc(bytes > 0 ? bytes : 1);
+}
+
+void freeLarge(void *p, std::size_t bytes) noexcept
+{
+    if (!p)
+        return;
+#if defined(__linux__)
+    if (bytes >= LargeBlock) {
+        munmap(p, roundUp(bytes, HugePage));
+        return;
+    }
+#endif
+    std::free(p);
+}
 
 namespace {
 
@@ -99,10 +152,12 @@ std::uint32_t hashBytes(const char *p, std::size_t n)
     std::uint32_t h = 2166136261u;
     for (std::size_t i = 0; i < n; ++i)
         h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
-    return h;
+    return h | 1;
 }
 
-// Member names of the open objects, to refuse a name given twice in one object.
+// Member names of the open objects, to refuse a name given twice in one object. Small
+// objects are compared name by name; large ones collect hashes and are checked by sorting
+// when they close, which touches memory in order instead of at random.
 class NameChecker
 {
 public:
@@ -117,77 +172,75 @@ public:
             p = m_decoded.back().data();
             n = m_decoded.back().size();
         }
-        const Name name {p, n, hashBytes(p, n)};
         Level &level = m_levels.back();
         const std::size_t count = m_names.size() - level.first;
-        if (level.table.empty()) {
+        if (count < SmallObject) {
             for (std::size_t i = level.first; i < m_names.size(); ++i) {
-                if (same(m_names[i], name))
+                const Name &other = m_names[i];
+                if (other.n == n && std::memcmp(other.p, p, n) == 0)
                     return false;
             }
-            m_names.push_back(name);
-            if (count + 1 >= 16)
-                rebuild(level);
-            return true;
+        } else {
+            if (count == SmallObject) {
+                for (std::size_t i = level.first; i < m_names.size(); ++i)
+                    level.keys.push_back(key(m_names[i], i - level.first));
+            }
+            level.keys.push_back(key(Name {p, token, n}, count));
         }
-        if (findOrInsert(level, name, m_names.size()))
-            return false;
-        m_names.push_back(name);
-        if ((count + 1) * 2 > level.table.size())
-            rebuild(level);
+        m_names.push_back(Name {p, token, n});
         return true;
     }
     void open() { m_levels.push_back(Level {m_names.size(), {}}); }
-    void close()
+    // Returns the token of a repeated name of the closing object, or nullptr.
+    const char *close()
     {
-        m_names.resize(m_levels.back().first);
+        Level &level = m_levels.back();
+        const char *repeated = nullptr;
+        if (!level.keys.empty()) {
+            std::sort(level.keys.begin(), level.keys.end());
+            for (std::size_t i = 1; i < level.keys.size() && !repeated; ++i) {
+                const std::uint64_t hash = level.keys[i] >> 32;
+                if (hash != level.keys[i - 1] >> 32)
+                    continue;
+                // Names with this hash: report the later of any two equal ones.
+                for (std::size_t j = i - 1; j < level.keys.size() && (level.keys[j] >> 32) == hash && !repeated; ++j) {
+                    for (std::size_t k = j + 1; k < level.keys.size() && (level.keys[k] >> 32) == hash; ++k) {
+                        const Name &a = m_names[level.first + (level.keys[j] & 0xFFFFFFFFu)];
+                        const Name &b = m_names[level.first + (level.keys[k] & 0xFFFFFFFFu)];
+                        if (a.n == b.n && std::memcmp(a.p, b.p, a.n) == 0) {
+                            repeated = b.token;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        m_names.truncate(level.first);
         m_levels.pop_back();
         if (m_levels.empty())
             m_decoded.clear();
+        return repeated;
     }
 
 private:
+    static constexpr std::size_t SmallObject = 16;
     struct Name
     {
         const char *p;
+        const char *token;
         std::size_t n;
-        std::uint32_t hash;
     };
     struct Level
     {
         std::size_t first;
-        std::vector<std::uint32_t> table; // 1 + index into m_names, 0 = free
+        LargeVector<std::uint64_t> keys; // hash << 32 | index within the object
     };
-    static bool same(const Name &a, const Name &b)
+    static std::uint64_t key(const Name &name, std::size_t index)
     {
-        return a.hash == b.hash && a.n == b.n && std::memcmp(a.p, b.p, a.n) == 0;
-    }
-    // Returns true when found; otherwise stores index in the free slot.
-    bool findOrInsert(Level &level, const Name &name, std::size_t index)
-    {
-        const std::size_t mask = level.table.size() - 1;
-        for (std::size_t i = name.hash & mask;; i = (i + 1) & mask) {
-            const std::uint32_t slot = level.table[i];
-            if (slot == 0) {
-                level.table[i] = static_cast<std::uint32_t>(index + 1);
-                return false;
-            }
-            if (same(m_names[slot - 1], name))
-                return true;
-        }
-    }
-    void rebuild(Level &level)
-    {
-        const std::size_t count = m_names.size() - level.first;
-        std::size_t size = 64;
-        while (size < count * 4)
-            size *= 2;
-        level.table.assign(size, 0);
-        for (std::size_t i = level.first; i < m_names.size(); ++i)
-            findOrInsert(level, m_names[i], i);
+        return static_cast<std::uint64_t>(hashBytes(name.p, name.n)) << 32 | (index & 0xFFFFFFFFu);
     }
 
-    std::vector<Name> m_names;
+    ChunkedArray<Name> m_names;
     std::vector<Level> m_levels;
     std::deque<std::string> m_decoded;
 };
@@ -250,6 +303,18 @@ private:
     {
         throw SyntaxError(static_cast<std::size_t>(at - m_base), description);
     }
+    [[noreturn]] void failRepeated(const char *token)
+    {
+        const char *end = token + 1;
+        while (end < m_end && *end != *token) {
+            if (*end == '\\')
+                ++end;
+            ++end;
+        }
+        fail(token,
+             "Duplicate member name (" + std::string(token, static_cast<std::size_t>(end + 1 - token))
+                 + ") encountered.");
+    }
     [[noreturn]] void unexpected()
     {
         if (p >= m_end)
@@ -306,6 +371,34 @@ private:
             ++dirty;
     }
 
+    static bool isWsOrSlash(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '/'; }
+
+    // Skips the text when it is exactly a line break and the indentation of a level, with
+    // no further white space: the layout of every file this program writes.
+    bool skipExactIndent(int level)
+    {
+        const std::size_t n = 2 * static_cast<std::size_t>(m_baseDepth + level);
+        if (static_cast<std::size_t>(m_end - p) < n + 3 || p[0] != '\r' || p[1] != '\n')
+            return false;
+#if defined(__SSE2__)
+        if (n + 2 < 16 && m_end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i layout
+                = _mm_setr_epi8('\r', '\n', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ');
+            const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, layout)));
+            const unsigned want = (1u << (n + 2)) - 1;
+            if ((equal & want) != want || isWsOrSlash(p[n + 2]))
+                return false;
+            p += n + 2;
+            return true;
+        }
+#endif
+        if (std::memcmp(p + 2, spaces.text, n) != 0 || isWsOrSlash(p[n + 2]))
+            return false;
+        p += n + 2;
+        return true;
+    }
+
     void open(Kind kind, std::uint64_t dirtyBefore)
     {
         if (m_baseDepth + level >= MaxDepth)
@@ -319,10 +412,12 @@ private:
     }
     void close()
     {
+        if (m_stack.back() == '{') {
+            if (const char *repeated = m_names.close())
+                failRepeated(repeated);
+        }
         ++p;
         m_sink.end(p);
-        if (m_stack.back() == '{')
-            m_names.close();
         m_stack.pop_back();
         --level;
     }
@@ -473,6 +568,8 @@ private:
             switch (*p) {
             case '{':
                 open(Kind::Object, d);
+                if (skipExactIndent(level))
+                    goto member;
                 ws = skipWs();
                 if (p < m_end && *p == '}') {
                     expectNone(ws);
@@ -483,6 +580,8 @@ private:
                 goto member;
             case '[':
                 open(Kind::Array, d);
+                if (skipExactIndent(level))
+                    goto value;
                 ws = skipWs();
                 if (p < m_end && *p == ']') {
                     expectIndent(ws, level - 1);
@@ -526,8 +625,12 @@ private:
             const std::uint8_t flags = scanString();
             const std::size_t len = static_cast<std::size_t>(p - t);
             if (!m_names.add(t, len, flags))
-                fail(t, "Duplicate member name (" + std::string(t, len) + ") encountered.");
+                failRepeated(t);
             m_sink.name(t, len, flags, d);
+        }
+        if (m_end - p >= 4 && p[0] == ' ' && p[1] == ':' && p[2] == ' ' && !isWsOrSlash(p[3])) {
+            p += 3;
+            goto value;
         }
         ws = skipWs();
         if (p >= m_end || *p != ':')
@@ -540,6 +643,22 @@ private:
     afterValue:
         if (m_stack.empty())
             return;
+        {
+            // The written layout first; anything else goes the general way from the same place.
+            const char *mark = p;
+            if (p < m_end && *p == ',') {
+                ++p;
+                if (skipExactIndent(level)) {
+                    if (m_stack.back() == '{')
+                        goto member;
+                    goto value;
+                }
+            } else if (skipExactIndent(level - 1) && p < m_end && *p == (m_stack.back() == '{' ? '}' : ']')) {
+                close();
+                goto afterValue;
+            }
+            p = mark;
+        }
         ws = skipWs();
         if (p >= m_end)
             unexpected();
@@ -572,19 +691,19 @@ private:
     NameChecker m_names;
 };
 
-// Lists the direct children of the outermost value.
+// Appends the direct children of the outermost value to a node array.
 class ChildSink
 {
 public:
-    ChildSink(const char *base, const ParseState &state, std::vector<RawChild> &out)
-        : m_base(base), m_state(state), m_out(out)
+    ChildSink(const char *base, int depth, const ParseState &state, NodeArray &out)
+        : m_base(base), m_depth(static_cast<std::uint16_t>(depth + 1)), m_state(state), m_out(out)
     {
     }
     void begin(Kind kind, const char *at, std::uint64_t dirtyBefore)
     {
         if (m_state.level == 1) {
-            topKind = kind;
-            topOff = static_cast<std::uint64_t>(at - m_base);
+            top.kind = kind;
+            top.valOff = static_cast<std::uint64_t>(at - m_base);
             m_topDirty = dirtyBefore;
         } else if (m_state.level == 2) {
             startValue(kind, at, 0, dirtyBefore);
@@ -592,22 +711,24 @@ public:
     }
     void end(const char *after)
     {
-        if (m_state.level == 2)
+        if (m_state.level == 2) {
             finishValue(after);
-        else if (m_state.level == 1) {
-            topEnd = static_cast<std::uint64_t>(after - m_base);
-            topCanonical = m_state.dirty == m_topDirty;
+        } else if (m_state.level == 1) {
+            top.valLen = static_cast<std::uint64_t>(after - m_base) - top.valOff;
+            if (m_state.dirty == m_topDirty)
+                top.flags |= ValueCanonical;
         }
     }
     void name(const char *token, std::size_t len, std::uint8_t flags, std::uint64_t dirtyBefore)
     {
         if (m_state.level != 1)
             return;
-        m_cur = RawChild();
+        m_cur = Node();
         m_cur.nameOff = static_cast<std::uint64_t>(token - m_base);
         m_cur.nameLen = len;
         m_cur.nameFlags = flags;
-        m_cur.nameCanonical = m_state.dirty == dirtyBefore;
+        if (m_state.dirty == dirtyBefore)
+            m_cur.flags = NameCanonical;
         m_memberDirty = dirtyBefore;
     }
     void scalar(Kind kind, const char *token, std::size_t len, std::uint8_t flags, std::uint64_t dirtyBefore)
@@ -616,23 +737,19 @@ public:
             startValue(kind, token, flags, dirtyBefore);
             finishValue(token + len);
         } else if (m_state.level == 0) {
-            topKind = kind;
-            topOff = static_cast<std::uint64_t>(token - m_base);
-            topEnd = topOff + len;
-            topCanonical = m_state.dirty == dirtyBefore;
+            top.kind = kind;
+            top.valOff = static_cast<std::uint64_t>(token - m_base);
+            top.valLen = len;
         }
     }
 
-    bool topCanonical = false;
-    Kind topKind = Kind::Null;
-    std::uint64_t topOff = 0;
-    std::uint64_t topEnd = 0;
+    Node top;
 
 private:
     void startValue(Kind kind, const char *at, std::uint8_t flags, std::uint64_t dirtyBefore)
     {
-        if (topKind == Kind::Array) {
-            m_cur = RawChild();
+        if (top.kind == Kind::Array) {
+            m_cur = Node();
             m_memberDirty = dirtyBefore;
         }
         m_cur.kind = kind;
@@ -643,15 +760,22 @@ private:
     void finishValue(const char *after)
     {
         m_cur.valLen = static_cast<std::uint64_t>(after - m_base) - m_cur.valOff;
-        m_cur.valueCanonical = m_state.dirty == m_valueDirty;
-        m_cur.memberCanonical = m_state.dirty == m_memberDirty;
+        m_cur.depth = m_depth;
+        if (m_state.dirty == m_valueDirty)
+            m_cur.flags |= ValueCanonical;
+        if (m_state.dirty == m_memberDirty)
+            m_cur.flags |= MemberCanonical;
+        // Nodes are numbered with 32-bit integers.
+        if (m_out.size() >= 0x7FFFFFFF)
+            throw SyntaxError(m_cur.valOff, "Too many values.");
         m_out.push_back(m_cur);
     }
 
     const char *m_base;
+    std::uint16_t m_depth;
     const ParseState &m_state;
-    std::vector<RawChild> &m_out;
-    RawChild m_cur;
+    NodeArray &m_out;
+    Node m_cur;
     std::uint64_t m_memberDirty = 0;
     std::uint64_t m_valueDirty = 0;
     std::uint64_t m_topDirty = 0;
@@ -766,27 +890,21 @@ void lineAndColumn(const char *data, std::size_t size, std::size_t offset, std::
     }
 }
 
-bool parseText(const char *data, std::size_t size, RawChild &top, std::vector<RawChild> &children)
+bool parseText(const char *data, std::size_t size, Node &top, NodeArray &nodes)
 {
-    children.clear();
     ParseState state;
-    ChildSink sink(data, state, children);
+    ChildSink sink(data, 0, state, nodes);
     Parser<ChildSink> parser(state, data, data, data + size, 0, sink);
     if (!parser.parseFile())
         return false;
-    top = RawChild();
-    top.kind = sink.topKind;
-    top.valOff = sink.topOff;
-    top.valLen = sink.topEnd - sink.topOff;
-    top.valueCanonical = sink.topCanonical;
+    top = sink.top;
     return true;
 }
 
-void parseChildren(const char *data, std::uint64_t off, std::uint64_t len, int depth, std::vector<RawChild> &children)
+void parseChildren(const char *data, std::uint64_t off, std::uint64_t len, int depth, NodeArray &nodes)
 {
-    children.clear();
     ParseState state;
-    ChildSink sink(data, state, children);
+    ChildSink sink(data, depth, state, nodes);
     Parser<ChildSink> parser(state, data, data + off, data + off + len, depth, sink);
     parser.parseSpan();
 }

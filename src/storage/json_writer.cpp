@@ -7,8 +7,19 @@ namespace tally::json {
 namespace {
 
 // Below this, a run of file bytes is copied into the buffer rather than written on its own.
-constexpr std::size_t DirectRun = 256 * 1024;
-constexpr std::size_t BufferSize = 1024 * 1024;
+constexpr std::size_t DirectRun = 64 * 1024;
+constexpr std::size_t BufferSize = 64 * 1024;
+
+bool sameBytes(const char *a, const char *b, std::size_t n)
+{
+    if (n > 16)
+        return std::memcmp(a, b, n) == 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -22,7 +33,7 @@ void ByteOutput::text(const char *data, std::size_t len)
 {
     if (len == 0)
         return;
-    if (m_runEnd > m_runStart && m_sourceSize - m_runEnd >= len && std::memcmp(m_source + m_runEnd, data, len) == 0) {
+    if (m_runEnd > m_runStart && m_sourceSize - m_runEnd >= len && sameBytes(m_source + m_runEnd, data, len)) {
         m_runEnd += len;
         return;
     }
