@@ -351,8 +351,15 @@ void TJSONConfig::ObjectMemberNames(const QString &path, QStringList &target) co
         if (node < 0 || m_doc->kind(node) != Kind::Object)
             return;
     }
-    for (int m = m_doc->firstChild(node); m >= 0; m = m_doc->next(m)) {
-        if (m_doc->kind(m) == Kind::Object)
+    const int first = m_doc->firstChild(node);
+    target.reserve(target.size() + static_cast<qsizetype>(m_doc->childCount(node)));
+    std::string_view plain;
+    for (int m = first; m >= 0; m = m_doc->next(m)) {
+        if (m_doc->kind(m) != Kind::Object)
+            continue;
+        if (m_doc->plainName(m, plain))
+            target.append(QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size())));
+        else
             target.append(fromUtf8(m_doc->name(m)));
     }
 }

@@ -113,6 +113,15 @@ std::string JsonDocument::name(int n) const
     return out;
 }
 
+bool JsonDocument::plainName(int n, std::string_view &name) const
+{
+    const Node &c = node(n);
+    if ((c.nameFlags & HasEscape) || c.nameLen < 2)
+        return false;
+    name = std::string_view(bytes(c.nameOff) + 1, c.nameLen - 2);
+    return true;
+}
+
 int JsonDocument::member(int object, std::string_view name)
 {
     if (kind(object) != Kind::Object)

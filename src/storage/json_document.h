@@ -45,7 +45,10 @@ public:
     // Children of a container in order: firstChild, then next until -1.
     int firstChild(int container);
     int next(int node) const { return m_nodes[static_cast<std::size_t>(node)].next; }
+    std::uint32_t childCount(int container) const { return m_nodes[static_cast<std::size_t>(container)].count; }
     std::string name(int node) const;
+    // The name's text as it stands in the file when it has no escapes (the usual case).
+    bool plainName(int node, std::string_view &name) const;
     // The text of a string, the digits of a number, "true" or "false"; false for other kinds.
     bool scalarText(int node, std::string &out) const;
     std::string_view token(int node) const;

@@ -403,8 +403,8 @@ private:
     {
         if (m_baseDepth + level >= MaxDepth)
             fail(p, "Nesting deeper than " + std::to_string(MaxDepth) + " levels.");
-        m_stack.push_back(kind == Kind::Object ? '{' : '[');
         ++level;
+        m_stack[level] = kind == Kind::Object ? '{' : '[';
         if (kind == Kind::Object)
             m_names.open();
         m_sink.begin(kind, p, dirtyBefore);
@@ -412,13 +412,12 @@ private:
     }
     void close()
     {
-        if (m_stack.back() == '{') {
+        if (m_stack[level] == '{') {
             if (const char *repeated = m_names.close())
                 failRepeated(repeated);
         }
         ++p;
         m_sink.end(p);
-        m_stack.pop_back();
         --level;
     }
 
@@ -458,7 +457,7 @@ private:
         p += 6;
     }
 
-    std::uint8_t scanString()
+    __attribute__((always_inline)) std::uint8_t scanString()
     {
         const char quote = *p;
         std::uint8_t flags = 0;
@@ -641,7 +640,7 @@ private:
         expectSpace(ws);
         goto value;
     afterValue:
-        if (m_stack.empty())
+        if (level == 0)
             return;
         {
             // The written layout first; anything else goes the general way from the same place.
@@ -649,11 +648,11 @@ private:
             if (p < m_end && *p == ',') {
                 ++p;
                 if (skipExactIndent(level)) {
-                    if (m_stack.back() == '{')
+                    if (m_stack[level] == '{')
                         goto member;
                     goto value;
                 }
-            } else if (skipExactIndent(level - 1) && p < m_end && *p == (m_stack.back() == '{' ? '}' : ']')) {
+            } else if (skipExactIndent(level - 1) && p < m_end && *p == (m_stack[level] == '{' ? '}' : ']')) {
                 close();
                 goto afterValue;
             }
@@ -667,11 +666,11 @@ private:
             ++p;
             ws = skipWs();
             expectIndent(ws, level);
-            if (m_stack.back() == '{')
+            if (m_stack[level] == '{')
                 goto member;
             goto value;
         }
-        if (*p == (m_stack.back() == '{' ? '}' : ']')) {
+        if (*p == (m_stack[level] == '{' ? '}' : ']')) {
             expectIndent(ws, level - 1);
             close();
             goto afterValue;
@@ -687,7 +686,7 @@ private:
     const char *m_end;
     int m_baseDepth;
     Sink &m_sink;
-    std::vector<char> m_stack;
+    char m_stack[MaxDepth + 1] = {}; // the open containers, level 1 first at index 1
     NameChecker m_names;
 };
 
@@ -791,7 +790,7 @@ public:
     }
     void begin(Kind kind, const char *, std::uint64_t)
     {
-        beforeValue();
+        beforeValue(m_state.level - 1); // the container is already open
         m_out.text(kind == Kind::Object ? "{" : "[");
         m_counts.push_back(0);
         m_objects.push_back(kind == Kind::Object);
@@ -812,14 +811,14 @@ public:
     }
     void name(const char *token, std::size_t len, std::uint8_t flags, std::uint64_t dirtyBefore)
     {
-        separator();
+        separator(m_state.level);
         string(token, len, flags, dirtyBefore);
         m_out.text(m_formatted ? " : " : ":");
         m_afterName = true;
     }
     void scalar(Kind kind, const char *token, std::size_t len, std::uint8_t flags, std::uint64_t dirtyBefore)
     {
-        beforeValue();
+        beforeValue(m_state.level);
         if (kind == Kind::String)
             string(token, len, flags, dirtyBefore);
         else
@@ -827,22 +826,23 @@ public:
     }
 
 private:
-    void separator()
+    // Before a member or element of the container at level.
+    void separator(int level)
     {
         if (m_counts.empty())
             return;
         if (m_counts.back() > 0)
             m_out.text(",");
         ++m_counts.back();
-        m_out.newline(m_depth + m_state.level, m_formatted);
+        m_out.newline(m_depth + level, m_formatted);
     }
-    void beforeValue()
+    void beforeValue(int level)
     {
         if (m_afterName) {
             m_afterName = false;
             return;
         }
-        separator();
+        separator(level);
     }
     void string(const char *token, std::size_t len, std::uint8_t flags, std::uint64_t dirtyBefore)
     {

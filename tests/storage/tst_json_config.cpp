@@ -9,9 +9,30 @@
 #include <QTest>
 #include <QThread>
 
+#include <functional>
+#include <sys/stat.h>
+
 using namespace tally;
 
 namespace {
+
+QString failureOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const StoreError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+QString loadFailure(const QString &path)
+{
+    return failureOf([&] {
+        TJSONConfig store;
+        store.setFilename(path);
+    });
+}
 
 QByteArray readAll(const QString &path)
 {
@@ -197,6 +218,277 @@ private slots:
         QCOMPARE(store.ReadText("v", "d"), text);
         QCOMPARE(store.ReadInteger("v", -1), integer);
         QCOMPARE(store.ReadBoolean("v", true), boolean);
+    }
+
+    // A file written by hand keeps what the program does not know, in place and byte for
+    // byte where nothing changed; a file in another layout is rewritten in the written layout.
+    void roundTripKeepsOrderUnknownMembersAndEscapes()
+    {
+        const QString path = file("roundtrip.json");
+        const QByteArray before = crlf("{\n"
+                                       "  \"zeta\" : \"a\\/b \\u001B \\\\ \\\" \\t \\u00e9\",\n"
+                                       "  \"7\" : {\n"
+                                       "    \"date\" : \"old\",\n"
+                                       "    \"unknown\" : [\n"
+                                       "      1.50,\n"
+                                       "      null,\n"
+                                       "      {}\n"
+                                       "    ],\n"
+                                       "    \"empty\" : [\n"
+                                       "    ]\n"
+                                       "  },\n"
+                                       "  \"alpha\" : -0\n"
+                                       "}");
+        writeAll(path, before);
+        {
+            TJSONConfig store;
+            store.setFilename(path);
+            store.setFormatted(true);
+            store.WriteText("7/date", "new");
+            store.WriteText("8/date", "added");
+            store.Flush();
+        }
+        QByteArray expected = before;
+        expected.replace("\"old\"", "\"new\"");
+        // The hand-written \u00e9 is not the written form of "é": only that string changes.
+        expected.replace("\\u00e9", "é");
+        expected.chop(3);
+        expected += crlf(",\n  \"8\" : {\n    \"date\" : \"added\"\n  }\n}");
+        QCOMPARE(readAll(path), expected);
+    }
+
+    void otherLayoutsAreRewritten()
+    {
+        const QString path = file("relayout.json");
+        writeAll(path, "// kept by hand\n{'b':\t[ 'x' ,{\"k\":true}],\"a\":{ },\"e\":[],\"n\" : 1E3}\n");
+        TJSONConfig store;
+        store.setFilename(path);
+        store.setFormatted(true);
+        store.WriteInteger("c", 5);
+        store.Flush();
+        QCOMPARE(readAll(path),
+                 crlf("{\n"
+                      "  \"b\" : [\n"
+                      "    \"x\",\n"
+                      "    {\n"
+                      "      \"k\" : true\n"
+                      "    }\n"
+                      "  ],\n"
+                      "  \"a\" : {},\n"
+                      "  \"e\" : [\n"
+                      "  ],\n"
+                      "  \"n\" : 1E3,\n"
+                      "  \"c\" : 5\n"
+                      "}"));
+    }
+
+    void writesReplaceInPlaceOrMoveToTheEnd()
+    {
+        const QString path = file("replace.json");
+        writeAll(path, "{\"a\": 1, \"b\": \"text\", \"c\": [\"x\"], \"d\": {\"k\": 1}, \"e\": true, \"f\": 2}");
+        TJSONConfig store;
+        store.setFilename(path);
+        store.setFormatted(true);
+        store.WriteInteger("a", 10); // same kind: stays
+        store.WriteText("b", "other"); // same kind: stays
+        store.WriteTextList("c", {"y", "z"}); // same kind: stays
+        store.WriteText("d", "was object"); // other kind: to the end
+        store.WriteText("e", "was boolean"); // other kind: to the end
+        store.WriteText("f/inner", "x"); // not an object on the way: replaced at the end
+        store.Flush();
+        QCOMPARE(readAll(path),
+                 crlf("{\n"
+                      "  \"a\" : 10,\n"
+                      "  \"b\" : \"other\",\n"
+                      "  \"c\" : [\n"
+                      "    \"y\",\n"
+                      "    \"z\"\n"
+                      "  ],\n"
+                      "  \"d\" : \"was object\",\n"
+                      "  \"e\" : \"was boolean\",\n"
+                      "  \"f\" : {\n"
+                      "    \"inner\" : \"x\"\n"
+                      "  }\n"
+                      "}"));
+    }
+
+    void onlyReadingNeverTouchesTheFile()
+    {
+        const QString path = file("readonly-use.json");
+        const QByteArray bytes = "{ // not in the written layout\n \"a\": {\"b\": 'c'} }";
+        writeAll(path, bytes);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QDateTime past = QDateTime::currentDateTime().addDays(-3);
+        QVERIFY(f.setFileTime(past, QFileDevice::FileModificationTime));
+        f.close();
+        {
+            TJSONConfig store;
+            store.setFilename(path);
+            store.setFormatted(true);
+            QCOMPARE(store.ReadText("a/b", ""), QString("c"));
+            QStringList names;
+            store.ObjectMemberNames("/", names);
+            store.Flush();
+        }
+        QCOMPARE(readAll(path), bytes);
+        QCOMPARE(QFileInfo(path).lastModified(), past);
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        const QString notConfig = "\"%1\" is not a valid JSON configuration file.";
+        QTest::addRow("empty") << QByteArray() << notConfig;
+        QTest::addRow("only a comment") << QByteArray("  // nothing\n/* here */ ") << notConfig;
+        QTest::addRow("top-level array") << QByteArray("[1, 2]") << notConfig;
+        QTest::addRow("top-level text") << QByteArray("\"text\"") << notConfig;
+        QTest::addRow("huge top-level number") << QByteArray(3 * 1024 * 1024, '7') << notConfig;
+        QTest::addRow("missing value") << QByteArray("{\"a\": 1,\n  \"b\": }")
+                                       << "Error at line 2, Pos 8:Unexpected token (}) encountered.";
+        QTest::addRow("truncated") << QByteArray("{\"a\": [1, 2")
+                                   << "Error at line 1, Pos 12:Unexpected EOF encountered.";
+        QTest::addRow("invalid UTF-8") << QByteArray("{\"a\": \"\xC3\x28\"}")
+                                       << "Error at line 1, Pos 8:Invalid UTF-8 sequence encountered.";
+        QTest::addRow("encoded surrogate")
+            << QByteArray("{\"a\": \"\xED\xA0\x80\"}") << "Error at line 1, Pos 8:Invalid UTF-8 sequence encountered.";
+        QTest::addRow("duplicate name") << QByteArray("{\"a\": 1, \"a\": 2}")
+                                        << "Error at line 1, Pos 10:Duplicate member name (\"a\") encountered.";
+        QTest::addRow("columns count characters")
+            << QByteArray("{\"é\": tru}") << "Error at line 1, Pos 7:Unexpected token (t) encountered.";
+        QTest::addRow("binary") << QByteArray("\x00\x01\xFF", 3)
+                                << "Error at line 1, Pos 1:Unexpected token (#$00) encountered.";
+        QTest::addRow("line break in text")
+            << QByteArray("{\"a\": 'x\n'}") << "Error at line 1, Pos 9:Unterminated string encountered.";
+        QTest::addRow("open comment") << QByteArray("{/* never closed")
+                                      << "Error at line 1, Pos 17:Unexpected EOF encountered.";
+        QTest::addRow("leading zero") << QByteArray("{\"a\": 01}")
+                                      << "Error at line 1, Pos 8:Unexpected token (1) encountered.";
+        QTest::addRow("bad escape") << QByteArray("{\"a\": \"\\x\"}")
+                                    << "Error at line 1, Pos 8:Invalid escape sequence (\\x) encountered.";
+        QTest::addRow("trailing text") << QByteArray("{}\n}")
+                                       << "Error at line 2, Pos 1:Unexpected token (}) encountered.";
+        QTest::addRow("deep nesting") << ("{\"a\":" + QByteArray(100000, '['))
+                                      << "Error at line 1, Pos 517:Nesting deeper than 512 levels.";
+        QByteArray many = "{";
+        for (int i = 0; i < 40; ++i)
+            many += "\"m" + QByteArray::number(i) + "\": 0, ";
+        many += "\"m17\": 1}";
+        QTest::addRow("duplicate in a large object")
+            << many
+            << QString("Error at line 1, Pos %1:Duplicate member name (\"m17\") "
+                       "encountered.")
+                   .arg(many.indexOf("\"m17\": 1") + 1);
+    }
+    void badFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QString path = file("bad.json");
+        writeAll(path, content);
+        const QString expected = message.contains("%1") ? message.arg(path) : message;
+        QCOMPARE(loadFailure(path), expected);
+        // A store whose file could not be read never replaces it.
+        const QString flushFailure = failureOf([&] {
+            TJSONConfig store;
+            try {
+                store.setFilename(path);
+            } catch (const StoreError &) {
+            }
+            store.WriteText("a", "b");
+            store.Flush();
+        });
+        QCOMPARE(flushFailure, expected);
+        QCOMPARE(readAll(path), content);
+    }
+
+    void fileErrors()
+    {
+        // A folder where the file should be cannot be opened.
+        const QString folder = file("a-folder.json");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(loadFailure(folder), QString("Unable to open file \"%1\"").arg(folder));
+
+        // The store does not create folders.
+        const QString missing = file("missing/Projects.json");
+        QCOMPARE(failureOf([&] {
+                     TJSONConfig store;
+                     store.setFilename(missing);
+                     store.WriteText("7/date", "x");
+                     store.Flush();
+                 }),
+                 QString("Unable to create file \"%1\"").arg(missing));
+        QVERIFY(!QFileInfo::exists(missing));
+
+        // A read-only file is not replaced, not even by a user allowed to.
+        const QString locked = file("locked.json");
+        const QByteArray bytes = "{\"a\": 1}";
+        writeAll(locked, bytes);
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        QCOMPARE(failureOf([&] {
+                     TJSONConfig store;
+                     store.setFilename(locked);
+                     store.WriteInteger("a", 2);
+                     store.Flush();
+                 }),
+                 QString("Unable to create file \"%1\"").arg(locked));
+        QCOMPARE(readAll(locked), bytes);
+        QCOMPARE(QDir(m_dir.path()).entryList({"locked.json*"}, QDir::Files | QDir::Hidden),
+                 QStringList({"locked.json"}));
+    }
+
+    // Deep documents neither overflow a small stack nor get past the nesting limit.
+    void deepNestingOnASmallStack()
+    {
+        const QString deep = file("deep.json");
+        QByteArray text = "{\"a\":";
+        for (int i = 0; i < 510; ++i)
+            text += "[";
+        text += "\"x\"";
+        for (int i = 0; i < 510; ++i)
+            text += "]";
+        text += "}";
+        writeAll(deep, text);
+        const QString tooDeep = file("too-deep.json");
+        writeAll(tooDeep, "{\"a\":" + QByteArray(1000000, '[') + "}");
+
+        QString deepResult;
+        QString tooDeepResult;
+        QThread *thread = QThread::create([&] {
+            deepResult = failureOf([&] {
+                TJSONConfig store;
+                store.setFilename(deep);
+                store.setFormatted(true);
+                store.WriteText("b", "y");
+                store.Flush();
+                TJSONConfig again;
+                again.setFilename(deep);
+                again.setFormatted(true);
+                again.WriteText("c", "z");
+                again.Flush();
+            });
+            tooDeepResult = loadFailure(tooDeep);
+        });
+        thread->setStackSize(1024 * 1024);
+        thread->start();
+        QVERIFY(thread->wait(120000));
+        delete thread;
+        QCOMPARE(deepResult, QString());
+        QVERIFY(readAll(deep).contains(QByteArray(2 * 511, ' ') + "\"x\"\r\n" + QByteArray(2 * 510, ' ') + "]"));
+        QCOMPARE(tooDeepResult, QString("Error at line 1, Pos 517:Nesting deeper than 512 levels."));
+    }
+
+    void hugeNumberMember()
+    {
+        const QString path = file("huge-number.json");
+        const QByteArray digits(20 * 1024 * 1024, '9');
+        writeAll(path, "{\"n\": " + digits + ", \"m\": 1}");
+        TJSONConfig store;
+        store.setFilename(path);
+        QCOMPARE(store.ReadInteger("n", -1), -1);
+        QCOMPARE(store.ReadText("n", "").size(), digits.size());
+        QCOMPARE(store.ReadInteger("m", -1), 1);
     }
 };
 
