@@ -6,11 +6,16 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
 
 namespace tally {
 
@@ -111,6 +116,8 @@ void appendLines(const QString &text, QStringList &target)
         target.append(text.mid(start));
 }
 
+// Writes in pieces and has the system start putting each piece on disk at once, so that
+// the final flush of a large archive waits for little more than the last piece.
 class SaveFileSink : public json::ByteSink
 {
 public:
@@ -118,20 +125,37 @@ public:
     void write(const char *data, std::size_t len) override
     {
         while (m_ok && len > 0) {
-            const qint64 written = m_file.write(data, static_cast<qint64>(len));
+            const qint64 piece = static_cast<qint64>(std::min<std::size_t>(len, Piece));
+            const qint64 written = m_file.write(data, piece);
             if (written <= 0) {
                 m_ok = false;
                 return;
             }
             data += written;
             len -= static_cast<std::size_t>(written);
+            m_written += written;
+            if (m_written - m_started >= static_cast<qint64>(Piece))
+                startWriteback();
         }
     }
     bool ok() const { return m_ok; }
 
 private:
+    static constexpr std::size_t Piece = 8 * 1024 * 1024;
+    void startWriteback()
+    {
+#if defined(__linux__)
+        const int fd = m_file.handle();
+        if (fd >= 0)
+            sync_file_range(fd, m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);
+#endif
+        m_started = m_written;
+    }
+
     QSaveFile &m_file;
     bool m_ok = true;
+    qint64 m_written = 0;
+    qint64 m_started = 0;
 };
 
 } // namespace
