@@ -129,52 +129,7 @@ private slots:
     void firstRunClosedAtOnceWritesTheDefaults()
     {
         agreeOnce();
-        QCOMPARE(readFile(m_folder + "Settings.json"), crlf(R"({
-  "invoice_number" : 1,
-  "date" : "",
-  "company_info" : "Company Name\r\nPhone:\r\nFax:\r\nEmail:\r\nWebsite:\r\nAddress:",
-  "customer_info" : "Customer Name\r\nPhone:\r\nFax:\r\nEmail:\r\nAddress:",
-  "shipping_info" : "Shipping Info.",
-  "items" : {
-    "item_column" : [
-      "Items"
-    ],
-    "quantity_column" : [
-      "Qty"
-    ],
-    "amount_column" : [
-      "Amount"
-    ],
-    "total_column" : [
-      "Total"
-    ]
-  },
-  "taxes" : {
-    "name" : [
-      "Tax"
-    ],
-    "percent" : [
-      "%"
-    ],
-    "check" : [
-      ""
-    ]
-  },
-  "show_tax_summary" : true,
-  "shipping" : "$0.00",
-  "totals" : [
-    "",
-    "",
-    "",
-    ""
-  ],
-  "final_text" : "Please make checks payable to Company Name.",
-  "printer" : {
-    "font_name" : "Sans",
-    "font_size" : 12,
-    "font_style" : 0
-  }
-})"));
+        QCOMPARE(readFile(m_folder + "Settings.json"), readFile(TALLYVANE_TEST_DATA "/settings-first-run.json"));
     }
 
     void firstRunSaveWritesInvoiceOne()

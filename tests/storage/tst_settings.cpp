@@ -37,59 +37,12 @@ private:
     QString m_archiveFile;
 };
 
-QByteArray Lines(const char *text)
+// The settings a first run writes when it is closed at once, byte for byte.
+QByteArray FirstRunSettings()
 {
-    QByteArray bytes(text);
-    bytes.replace("\n", "\r\n");
-    return bytes;
+    QFile file(QStringLiteral(TALLYVANE_TEST_DATA "/settings-first-run.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-const QByteArray FirstRunSettings = Lines(R"({
-  "invoice_number" : 1,
-  "date" : "",
-  "company_info" : "Company Name\r\nPhone:\r\nFax:\r\nEmail:\r\nWebsite:\r\nAddress:",
-  "customer_info" : "Customer Name\r\nPhone:\r\nFax:\r\nEmail:\r\nAddress:",
-  "shipping_info" : "Shipping Info.",
-  "items" : {
-    "item_column" : [
-      "Items"
-    ],
-    "quantity_column" : [
-      "Qty"
-    ],
-    "amount_column" : [
-      "Amount"
-    ],
-    "total_column" : [
-      "Total"
-    ]
-  },
-  "taxes" : {
-    "name" : [
-      "Tax"
-    ],
-    "percent" : [
-      "%"
-    ],
-    "check" : [
-      ""
-    ]
-  },
-  "show_tax_summary" : true,
-  "shipping" : "$0.00",
-  "totals" : [
-    "",
-    "",
-    "",
-    ""
-  ],
-  "final_text" : "Please make checks payable to Company Name.",
-  "printer" : {
-    "font_name" : "Sans",
-    "font_size" : 12,
-    "font_style" : 0
-  }
-})");
 
 QByteArray ReadAll(const QString &path)
 {
@@ -218,7 +171,7 @@ private slots:
         QString printer;
         QVERIFY(StartUp(m_folder, form, font, printer));
         SaveSettings(m_folder, form, font, QString());
-        QCOMPARE(ReadAll(settingsFile()), FirstRunSettings);
+        QCOMPARE(ReadAll(settingsFile()), FirstRunSettings());
     }
 
     void restoresTheLastState_data()
