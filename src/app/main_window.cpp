@@ -3,13 +3,13 @@
 #include "app/app_info.h"
 #include "app/grid_view.h"
 #include "app/key_filter.h"
-#include "app/picture_box.h"
 #include "dialogs/prompts.h"
 #include "dialogs/user_terms.h"
 #include "dialogs/window_geometry.h"
 #include "invoice/calculation.h"
 #include "invoice/plain_invoice_form.h"
 #include "invoice/snapshot_builder.h"
+#include "printing/fitted_image.h"
 #include "printing/page_renderer.h"
 #include "printing/print_job.h"
 #include "printing/printer_service.h"
@@ -223,8 +223,9 @@ void TMainForm::caption(QLabel *label, QWidget *control, LabelPlace where, int s
 
 void TMainForm::buildControls(QWidget *client)
 {
-    LogoImage = new PictureBox(client);
+    LogoImage = new FittedImage(client);
     LogoImage->setObjectName(QStringLiteral("LogoImage"));
+    LogoImage->setCursor(Qt::PointingHandCursor);
     LogoImage->setToolTip(QStringLiteral("Click to add your logo."));
     place(LogoImage, 16, 32, 100, 100, Left | Top);
     LogoLabel = MakeLabel(client, "LogoLabel", QStringLiteral("Logo"));
@@ -348,7 +349,7 @@ void TMainForm::buildControls(QWidget *client)
     InstallTaxGridKeyFilter(TaxGrid, InvoiceEdited);
     InstallShippingEditKeyFilter(ShippingEdit, InvoiceEdited);
 
-    connect(LogoImage, &PictureBox::clicked, this, guarded([this] { LogoImageClick(); }));
+    connect(LogoImage, &FittedImage::clicked, this, guarded([this] { LogoImageClick(); }));
     connect(ClearBtn, &QPushButton::clicked, this, guarded([this] { ClearBtnClick(); }));
     connect(InvoiceNumberSpin, &QSpinBox::valueChanged, this, guarded([this] { InvoiceNumberSpinChange(); }));
     connect(CalculateBtn, &QPushButton::clicked, this, guarded([this] { CalculateBtnClick(); }));
@@ -742,7 +743,7 @@ void TMainForm::LogoImageClick()
         m_prompts.showMessage(LogoError);
         return;
     }
-    LogoImage->setPicture(picture);
+    LogoImage->setImage(picture);
 }
 
 void TMainForm::LoadCompanyLogo()
@@ -759,7 +760,7 @@ void TMainForm::LoadCompanyLogo()
         QFile::remove(path);
         return;
     }
-    LogoImage->setPicture(picture);
+    LogoImage->setImage(picture);
 }
 
 void TMainForm::MenuPrinterFontClick()

@@ -24,7 +24,7 @@ class QSpinBox;
 namespace tally {
 
 class GridView;
-class PictureBox;
+class FittedImage;
 class PrinterService;
 class Prompts;
 
@@ -87,7 +87,7 @@ public:
     void PrintPreviewBtnClick();
 
     // Controls.
-    PictureBox *LogoImage;
+    FittedImage *LogoImage;
     QLabel *LogoLabel;
     QLabel *CompanyInfoLabel;
     QPlainTextEdit *CompanyInfoMemo;

@@ -1,53 +1,13 @@
 #include "printing/print_preview_form.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
-#include <QWheelEvent>
 #include <algorithm>
 
 namespace tally {
-
-PageImageView::PageImageView(QWidget *parent) : QWidget(parent) { }
-
-void PageImageView::setPage(const QImage &page)
-{
-    m_page = page;
-    m_scaled = QPixmap();
-    update();
-}
-
-QRect PageImageView::pageArea() const
-{
-    if (m_page.isNull() || width() <= 0 || height() <= 0)
-        return QRect();
-    const QSize size = m_page.size().scaled(this->size(), Qt::KeepAspectRatio);
-    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-}
-
-void PageImageView::paintEvent(QPaintEvent *)
-{
-    const QRect area = pageArea();
-    if (area.isEmpty())
-        return;
-    if (m_scaled.size() != area.size())
-        m_scaled = QPixmap::fromImage(m_page.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    QPainter painter(this);
-    painter.drawPixmap(area.topLeft(), m_scaled);
-}
-
-void PageImageView::wheelEvent(QWheelEvent *event)
-{
-    const int delta = event->angleDelta().y();
-    if (delta < 0)
-        emit wheelTowardUser();
-    else if (delta > 0)
-        emit wheelAwayFromUser();
-    event->ignore();
-}
 
 TPrintPreviewForm::TPrintPreviewForm(int width, int height, const PageList *pages) : QDialog(nullptr), Pages(pages)
 {
@@ -60,11 +20,11 @@ TPrintPreviewForm::TPrintPreviewForm(int width, int height, const PageList *page
     const double w = this->width();
     const double h = this->height();
 
-    PageImage = new PageImageView(this);
+    PageImage = new FittedImage(this);
     PageImage->setObjectName(QStringLiteral("PageImage"));
     PageImage->setGeometry(5, 50, std::max(0, int(w - 10)), std::max(0, int(h - 60)));
-    connect(PageImage, &PageImageView::wheelTowardUser, this, &TPrintPreviewForm::ForwardBtnClick);
-    connect(PageImage, &PageImageView::wheelAwayFromUser, this, &TPrintPreviewForm::BackBtnClick);
+    connect(PageImage, &FittedImage::wheelTowardUser, this, &TPrintPreviewForm::ForwardBtnClick);
+    connect(PageImage, &FittedImage::wheelAwayFromUser, this, &TPrintPreviewForm::BackBtnClick);
 
     BackBtn = new QPushButton(QStringLiteral("Back"), this);
     BackBtn->setObjectName(QStringLiteral("BackBtn"));
@@ -107,7 +67,7 @@ void TPrintPreviewForm::FormResize()
 
 void TPrintPreviewForm::ShowPage()
 {
-    PageImage->setPage(Pages->at(static_cast<size_t>(PageIndex)));
+    PageImage->setImage(Pages->at(static_cast<size_t>(PageIndex)));
 }
 
 void TPrintPreviewForm::BackBtnClick()

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
-#include "app/picture_box.h"
 #include "printing/fake_printer.h"
+#include "printing/fitted_image.h"
 #include "support/scripted_prompts.h"
 #include "support/test_environment.h"
 
@@ -361,7 +361,7 @@ private slots:
         QCOMPARE(prompts->lastPictureFolder, QDir::currentPath());
         QCOMPARE(prompts->lastPictureFilter, QStringLiteral("Image (*.png *.bmp *.jpeg *.jpg *.gif)"));
         QCOMPARE(readFile(folder + "Logo"), bytes);
-        QCOMPARE(control<PictureBox>("LogoImage")->picture().size(), size);
+        QCOMPARE(control<FittedImage>("LogoImage")->image().size(), size);
     }
 
     void choosingTwiceReplacesTheCopy()
@@ -369,14 +369,14 @@ private slots:
         QVERIFY(writeFile(picturePath("a.png"), pictureBytes(Qt::red, "PNG")));
         QVERIFY(writeFile(picturePath("b.png"), pictureBytes(Qt::green, "PNG", QSize(8, 8))));
         prompts->pictures = {picturePath("a.png"), picturePath("b.png"), QString()};
-        auto *logo = control<PictureBox>("LogoImage");
+        auto *logo = control<FittedImage>("LogoImage");
         QTest::mouseClick(logo, Qt::LeftButton);
         QTest::mouseClick(logo, Qt::LeftButton);
         QCOMPARE(readFile(folder + "Logo"), readFile(picturePath("b.png")));
         // Cancelling the dialog changes nothing.
         QTest::mouseClick(logo, Qt::LeftButton);
         QCOMPARE(readFile(folder + "Logo"), readFile(picturePath("b.png")));
-        QCOMPARE(logo->picture().size(), QSize(8, 8));
+        QCOMPARE(logo->image().size(), QSize(8, 8));
     }
 
     void unreadableLogoKeepsTheEarlierCopy_data()
@@ -398,12 +398,12 @@ private slots:
         QVERIFY(writeFile(picturePath("earlier.png"), earlier));
         QVERIFY(writeFile(picturePath(name), bytes));
         prompts->pictures = {picturePath("earlier.png"), picturePath(name)};
-        auto *logo = control<PictureBox>("LogoImage");
+        auto *logo = control<FittedImage>("LogoImage");
         QTest::mouseClick(logo, Qt::LeftButton);
         QTest::mouseClick(logo, Qt::LeftButton);
         QCOMPARE(prompts->asked, (QStringList {"picture", "picture", LogoMessage}));
         QCOMPARE(readFile(folder + "Logo"), earlier);
-        QCOMPARE(logo->picture().size(), QSize(30, 20));
+        QCOMPARE(logo->image().size(), QSize(30, 20));
     }
 
     void logoThatCannotBeWrittenIsReported()
@@ -411,9 +411,9 @@ private slots:
         QVERIFY(writeFile(picturePath("logo.png"), pictureBytes(Qt::red, "PNG")));
         QDir(folder).removeRecursively();
         prompts->pictures = {picturePath("logo.png")};
-        QTest::mouseClick(control<PictureBox>("LogoImage"), Qt::LeftButton);
+        QTest::mouseClick(control<FittedImage>("LogoImage"), Qt::LeftButton);
         QCOMPARE(prompts->asked, (QStringList {"picture", LogoMessage}));
-        QVERIFY(control<PictureBox>("LogoImage")->picture().isNull());
+        QVERIFY(control<FittedImage>("LogoImage")->image().isNull());
     }
 
     void menuCommands()

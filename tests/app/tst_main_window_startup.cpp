@@ -1,6 +1,6 @@
 #include "app/main_window.h"
-#include "app/picture_box.h"
 #include "printing/fake_printer.h"
+#include "printing/fitted_image.h"
 #include "support/scripted_prompts.h"
 #include "support/test_environment.h"
 
@@ -325,7 +325,7 @@ private slots:
         FakePrinter printer;
         auto form = start(prompts, printer);
         QVERIFY(prompts.asked.isEmpty());
-        QCOMPARE(form->findChild<PictureBox *>("LogoImage")->picture().size(), QSize(40, 20));
+        QCOMPARE(form->findChild<FittedImage *>("LogoImage")->image().size(), QSize(40, 20));
     }
 
     void totalGridFitsItsRows()

@@ -81,7 +81,7 @@ private slots:
         const PageList pages = Pages(1);
         TPrintPreviewForm form(596, 512, &pages);
         // A 100 × 200 page in a 586 × 452 area: 226 × 452, centred across.
-        QCOMPARE(form.PageImage->pageArea(), QRect((586 - 226) / 2, 0, 226, 452));
+        QCOMPARE(form.PageImage->imageArea(), QRect((586 - 226) / 2, 0, 226, 452));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QImage shown = form.PageImage->grab().toImage();
@@ -94,13 +94,13 @@ private slots:
         const PageList pages = Pages(3);
         TPrintPreviewForm form(596, 512, &pages);
         QCOMPARE(form.PageIndex, 0);
-        QVERIFY(form.PageImage->page() == pages[0]);
+        QVERIFY(form.PageImage->image() == pages[0]);
         QStringList seen;
         const QList<QPushButton *> clicks {form.ForwardBtn, form.ForwardBtn, form.ForwardBtn,
                                            form.BackBtn,    form.BackBtn,    form.BackBtn};
         for (QPushButton *button : clicks) {
             QTest::mouseClick(button, Qt::LeftButton);
-            QVERIFY(form.PageImage->page() == pages[size_t(form.PageIndex)]);
+            QVERIFY(form.PageImage->image() == pages[size_t(form.PageIndex)]);
             seen << QString::number(form.PageIndex);
         }
         QCOMPARE(seen, QStringList({"1", "2", "2", "1", "0", "0"}));
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(form.PageIndex, 0);
         QTest::mouseClick(form.BackBtn, Qt::LeftButton);
         QCOMPARE(form.PageIndex, 0);
-        QVERIFY(form.PageImage->page() == pages[0]);
+        QVERIFY(form.PageImage->image() == pages[0]);
     }
 
     void wheelTowardUserPagesForward()
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(form.PageIndex, 2);
         Wheel(form.PageImage, 120);
         QCOMPARE(form.PageIndex, 1);
-        QVERIFY(form.PageImage->page() == pages[1]);
+        QVERIFY(form.PageImage->image() == pages[1]);
     }
 
     void noPagesNothingHappens()
@@ -139,7 +139,7 @@ private slots:
         QTest::mouseClick(form.BackBtn, Qt::LeftButton);
         Wheel(form.PageImage, -120);
         QCOMPARE(form.PageIndex, 0);
-        QVERIFY(form.PageImage->page().isNull());
+        QVERIFY(form.PageImage->image().isNull());
         TPrintPreviewForm withoutList(596, 512, nullptr);
         QTest::mouseClick(withoutList.ForwardBtn, Qt::LeftButton);
         QCOMPARE(withoutList.PageIndex, 0);
