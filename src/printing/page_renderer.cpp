@@ -63,7 +63,7 @@ public:
 private:
     void startPage();
     int measureLineHeight() const { return LineHeightFor(canvas->TextHeight(QStringLiteral("I"))); }
-    void bodyFont() { canvas->setFont(s.FontName, PageFontSize, false); }
+    void bodyFont() { canvas->setFont(s.FontName, L.PageFontSize, false); }
     void headingBlock();
     void firstPageBlocks();
     void measureTail();
@@ -85,39 +85,23 @@ private:
     GlyphCache glyphs;
     std::unique_ptr<PageCanvas> canvas; // on the last page
 
-    int Scale = 0;
-    int PageFontSize = 0;
-    int HeadingFontSize = 0;
     int Margin = 0;
     int RightEdge = 0;
     int BottomEdge = 0;
     int CharWidth = 0;
     int CharHeight = 0;
     int LineHeight = 0;
-    int DateBlockBottom = 0;
     int TableTop = 0;
-    int TableBottom = 0;
-    int QtyWidth = 0;
-    int AmountWidth = 0;
-    int TotalWidth = 0;
-    TArrayOfString FinalLines;
-    int BlockHeight = 0;
     int FinalHeight = 0;
-    int TailHeight = 0;
-    int NeededHeight = 0;
-    int TotalsWidth = 0;
 };
 
 PageList Renderer::run()
 {
-    Scale = std::max(0, printer.resolution()) / 150;
+    L.Scale = std::max(0, printer.resolution()) / 150;
     // The font size comes from the settings file: a damaged one must not overflow the products.
     const auto points = [](qint64 size) { return static_cast<int>(std::clamp<qint64>(size, -MaxPoints, MaxPoints)); };
-    PageFontSize = points(qint64(s.FontSize) * (Scale + 1));
-    HeadingFontSize = points(qint64(Scale) * 10 + PageFontSize);
-    L.Scale = Scale;
-    L.PageFontSize = PageFontSize;
-    L.HeadingFontSize = HeadingFontSize;
+    L.PageFontSize = points(qint64(s.FontSize) * (L.Scale + 1));
+    L.HeadingFontSize = points(qint64(L.Scale) * 10 + L.PageFontSize);
 
     startPage();
     const PageEdges edges = ComputePageEdges(pages.front().width(), pages.front().height());
@@ -127,7 +111,7 @@ PageList Renderer::run()
     L.Edges = edges;
 
     firstPageBlocks();
-    if (TableBottom - TableTop > NeededHeight)
+    if (L.TableBottom - TableTop > L.NeededHeight)
         onePageLayout();
     else
         severalPageLayout();
@@ -142,7 +126,7 @@ void Renderer::startPage()
     canvas.reset();
     pages.push_back(NewPageImage(printer.pageWidth(), printer.pageHeight()));
     canvas = std::make_unique<PageCanvas>(pages.back(), glyphs);
-    canvas->setPenWidth(Scale);
+    canvas->setPenWidth(L.Scale);
     bodyFont();
     CharWidth = canvas->TextWidth(QStringLiteral("W"));
     LineHeight = measureLineHeight();
@@ -151,7 +135,7 @@ void Renderer::startPage()
 
 void Renderer::headingBlock()
 {
-    canvas->setFont(s.FontName, HeadingFontSize, true);
+    canvas->setFont(s.FontName, L.HeadingFontSize, true);
     LineHeight = measureLineHeight();
     L.HeadingLineHeight = LineHeight;
     L.HeadingX = RightEdge - canvas->TextWidth(QStringLiteral("Invoice "));
@@ -166,8 +150,7 @@ void Renderer::headingBlock()
     L.DateX = RightEdge - dateWidth;
     canvas->textOut(L.DateX, headingBottom, date);
     canvas->textOut(L.DateX, headingBottom + LineHeight, number);
-    DateBlockBottom = headingBottom + 2 * LineHeight;
-    L.DateBlockBottom = DateBlockBottom;
+    L.DateBlockBottom = headingBottom + 2 * LineHeight;
 }
 
 void Renderer::firstPageBlocks()
@@ -192,7 +175,7 @@ void Renderer::firstPageBlocks()
     headingBlock();
 
     LineHeight = measureLineHeight();
-    const int addressTop = std::max({logoBottom, companyBottom, DateBlockBottom}) + LineHeight;
+    const int addressTop = std::max({logoBottom, companyBottom, L.DateBlockBottom}) + LineHeight;
     L.AddressTop = addressTop;
 
     const TextMetrics metrics = MeasureTextMetrics(*canvas);
@@ -229,9 +212,8 @@ void Renderer::firstPageBlocks()
 
     LineHeight = measureLineHeight();
     TableTop = std::max(customerBottom, shippingBottom) + LineHeight;
-    TableBottom = BottomEdge - 3 * LineHeight;
+    L.TableBottom = BottomEdge - 3 * LineHeight;
     L.Pages.back().TableTop = TableTop;
-    L.TableBottom = TableBottom;
 
     // Column widths over the whole invoice; an empty column collapses to nothing.
     const auto columnWidth = [this](QString TInvoiceItem::*field, const QString &label) {
@@ -242,15 +224,12 @@ void Renderer::firstPageBlocks()
             width = std::max(width, canvas->TextWidth(label)) + CharWidth;
         return width;
     };
-    QtyWidth = columnWidth(&TInvoiceItem::Quantity, QStringLiteral("Qty"));
-    AmountWidth = columnWidth(&TInvoiceItem::Amount, QStringLiteral("Amount"));
-    TotalWidth = columnWidth(&TInvoiceItem::LineTotal, QStringLiteral("Total"));
-    L.QtyWidth = QtyWidth;
-    L.AmountWidth = AmountWidth;
-    L.TotalWidth = TotalWidth;
-    L.QtyX = RightEdge - (QtyWidth + AmountWidth + TotalWidth);
-    L.AmountX = RightEdge - (AmountWidth + TotalWidth);
-    L.TotalX = RightEdge - TotalWidth;
+    L.QtyWidth = columnWidth(&TInvoiceItem::Quantity, QStringLiteral("Qty"));
+    L.AmountWidth = columnWidth(&TInvoiceItem::Amount, QStringLiteral("Amount"));
+    L.TotalWidth = columnWidth(&TInvoiceItem::LineTotal, QStringLiteral("Total"));
+    L.QtyX = RightEdge - (L.QtyWidth + L.AmountWidth + L.TotalWidth);
+    L.AmountX = RightEdge - (L.AmountWidth + L.TotalWidth);
+    L.TotalX = RightEdge - L.TotalWidth;
 
     measureTail();
     frame(TableTop);
@@ -258,47 +237,42 @@ void Renderer::firstPageBlocks()
 
 void Renderer::measureTail()
 {
-    WrapArrayOfString(*canvas, RightEdge - Margin - 2 * CharWidth, s.FinalText, FinalLines);
+    WrapArrayOfString(*canvas, RightEdge - Margin - 2 * CharWidth, s.FinalText, L.FinalLines);
     const int itemsHeight = LineHeight * static_cast<int>(s.Items.size());
     const int taxHeight = LineHeight * (static_cast<int>(s.TaxesSummary.size()) + 1);
     const int totalsHeight = 4 * LineHeight;
-    FinalHeight = LineHeight * static_cast<int>(FinalLines.size());
-    BlockHeight = std::max(taxHeight, totalsHeight);
-    TailHeight = BlockHeight + FinalHeight;
-    NeededHeight = LineHeight + itemsHeight + BlockHeight + FinalHeight;
-    TotalsWidth = std::max({canvas->TextWidth(QStringLiteral("Subtotal: ") + s.Subtotal),
-                            canvas->TextWidth(QStringLiteral("Tax Total: ") + s.TaxTotal),
-                            canvas->TextWidth(QStringLiteral("Shipping: ") + s.Shipping),
-                            canvas->TextWidth(QStringLiteral("Total: ") + s.Total)})
+    FinalHeight = LineHeight * static_cast<int>(L.FinalLines.size());
+    L.BlockHeight = std::max(taxHeight, totalsHeight);
+    L.TailHeight = L.BlockHeight + FinalHeight;
+    L.NeededHeight = LineHeight + itemsHeight + L.BlockHeight + FinalHeight;
+    L.TotalsWidth = std::max({canvas->TextWidth(QStringLiteral("Subtotal: ") + s.Subtotal),
+                              canvas->TextWidth(QStringLiteral("Tax Total: ") + s.TaxTotal),
+                              canvas->TextWidth(QStringLiteral("Shipping: ") + s.Shipping),
+                              canvas->TextWidth(QStringLiteral("Total: ") + s.Total)})
         + 2 * CharWidth;
 
-    L.FinalLines = FinalLines;
-    L.AvailableHeight = TableBottom - TableTop;
-    L.NeededHeight = NeededHeight;
-    L.BlockHeight = BlockHeight;
-    L.TailHeight = TailHeight;
-    L.TotalsWidth = TotalsWidth;
+    L.AvailableHeight = L.TableBottom - TableTop;
 }
 
 void Renderer::frame(int tableTop)
 {
     canvas->line(Margin, tableTop, RightEdge, tableTop);
-    canvas->line(Margin, TableBottom, RightEdge, TableBottom);
-    canvas->line(Margin, tableTop, Margin, TableBottom);
-    canvas->line(RightEdge, tableTop, RightEdge, TableBottom);
+    canvas->line(Margin, L.TableBottom, RightEdge, L.TableBottom);
+    canvas->line(Margin, tableTop, Margin, L.TableBottom);
+    canvas->line(RightEdge, tableTop, RightEdge, L.TableBottom);
 }
 
 void Renderer::headerRow(int tableTop)
 {
     canvas->line(Margin, tableTop + LineHeight, RightEdge, tableTop + LineHeight);
-    const int y = tableTop + Scale;
-    canvas->textOut(Margin + Scale, y, QStringLiteral(" Items"));
-    if (QtyWidth > 0)
-        canvas->textOut(L.QtyX + Scale, y, QStringLiteral(" Qty"));
-    if (AmountWidth > 0)
-        canvas->textOut(L.AmountX + Scale, y, QStringLiteral(" Amount"));
-    if (TotalWidth > 0)
-        canvas->textOut(L.TotalX + Scale, y, QStringLiteral(" Total"));
+    const int y = tableTop + L.Scale;
+    canvas->textOut(Margin + L.Scale, y, QStringLiteral(" Items"));
+    if (L.QtyWidth > 0)
+        canvas->textOut(L.QtyX + L.Scale, y, QStringLiteral(" Qty"));
+    if (L.AmountWidth > 0)
+        canvas->textOut(L.AmountX + L.Scale, y, QStringLiteral(" Amount"));
+    if (L.TotalWidth > 0)
+        canvas->textOut(L.TotalX + L.Scale, y, QStringLiteral(" Total"));
     L.Pages.back().HeaderRow = true;
 }
 
@@ -313,39 +287,40 @@ void Renderer::columnLines(int top, int bottom)
 void Renderer::itemRow(const TInvoiceItem &item, int y)
 {
     const QString space = QStringLiteral(" ");
-    canvas->textOut(Margin + Scale, y, space + item.Description);
-    canvas->textOut(L.QtyX + Scale, y, space + item.Quantity);
-    canvas->textOut(L.AmountX + Scale, y, space + item.Amount);
-    canvas->textOut(L.TotalX + Scale, y, space + item.LineTotal);
+    canvas->textOut(Margin + L.Scale, y, space + item.Description);
+    canvas->textOut(L.QtyX + L.Scale, y, space + item.Quantity);
+    canvas->textOut(L.AmountX + L.Scale, y, space + item.Amount);
+    canvas->textOut(L.TotalX + L.Scale, y, space + item.LineTotal);
     L.RowY.push_back(y);
     ++L.Pages.back().Rows;
 }
 
 void Renderer::tail()
 {
-    const int finalTop = TableBottom - FinalHeight;
+    const int finalTop = L.TableBottom - FinalHeight;
     canvas->line(Margin, finalTop, RightEdge, finalTop);
-    for (int i = 0; i < FinalLines.size(); ++i)
-        canvas->textOut(Margin + Scale, finalTop + Scale + i * LineHeight, QStringLiteral(" ") + FinalLines.at(i));
+    for (int i = 0; i < L.FinalLines.size(); ++i)
+        canvas->textOut(Margin + L.Scale, finalTop + L.Scale + i * LineHeight,
+                        QStringLiteral(" ") + L.FinalLines.at(i));
 
-    const int totalsTop = finalTop - BlockHeight;
-    const int totalsLeft = RightEdge - TotalsWidth;
+    const int totalsTop = finalTop - L.BlockHeight;
+    const int totalsLeft = RightEdge - L.TotalsWidth;
     canvas->line(Margin, totalsTop, RightEdge, totalsTop);
     for (int k = 1; k <= 3; ++k)
         canvas->line(totalsLeft, totalsTop + k * LineHeight, RightEdge, totalsTop + k * LineHeight);
     canvas->line(totalsLeft, totalsTop, totalsLeft, finalTop);
 
-    const int x = totalsLeft + Scale;
-    canvas->textOut(x, totalsTop + Scale, QStringLiteral(" Subtotal: ") + s.Subtotal);
-    canvas->textOut(x, totalsTop + LineHeight + Scale, QStringLiteral(" Tax Total: ") + s.TaxTotal);
-    canvas->textOut(x, totalsTop + 2 * LineHeight + Scale, QStringLiteral(" Shipping: ") + s.Shipping);
-    canvas->textOut(x, totalsTop + 3 * LineHeight + Scale, QStringLiteral(" Total: ") + s.Total);
+    const int x = totalsLeft + L.Scale;
+    canvas->textOut(x, totalsTop + L.Scale, QStringLiteral(" Subtotal: ") + s.Subtotal);
+    canvas->textOut(x, totalsTop + LineHeight + L.Scale, QStringLiteral(" Tax Total: ") + s.TaxTotal);
+    canvas->textOut(x, totalsTop + 2 * LineHeight + L.Scale, QStringLiteral(" Shipping: ") + s.Shipping);
+    canvas->textOut(x, totalsTop + 3 * LineHeight + L.Scale, QStringLiteral(" Total: ") + s.Total);
 
     if (!s.TaxesSummary.empty()) {
-        canvas->textOut(Margin + Scale, totalsTop + Scale, QStringLiteral(" Tax summary: "));
+        canvas->textOut(Margin + L.Scale, totalsTop + L.Scale, QStringLiteral(" Tax summary: "));
         for (int k = 0; k < static_cast<int>(s.TaxesSummary.size()); ++k) {
             const TInvoiceTaxSummary &tax = s.TaxesSummary[k];
-            canvas->textOut(Margin + Scale, totalsTop + Scale + (k + 1) * LineHeight,
+            canvas->textOut(Margin + L.Scale, totalsTop + L.Scale + (k + 1) * LineHeight,
                             QStringLiteral(" ") + tax.TaxName + QStringLiteral(" ") + tax.Percent + QStringLiteral(" ")
                                 + tax.TaxAmount);
         }
@@ -361,7 +336,7 @@ void Renderer::onePageLayout()
 {
     headerRow(TableTop);
     for (int k = 0; k < static_cast<int>(s.Items.size()); ++k)
-        itemRow(s.Items[k], TableTop + Scale + (k + 1) * LineHeight);
+        itemRow(s.Items[k], TableTop + L.Scale + (k + 1) * LineHeight);
     tail();
     columnLines(TableTop, L.TotalsTop);
 }
@@ -372,39 +347,39 @@ void Renderer::continuationPage(bool withRows, int remainingRows)
 {
     startPage();
     headingBlock();
-    TableTop = DateBlockBottom + LineHeight;
+    TableTop = L.DateBlockBottom + LineHeight;
     L.Pages.back().TableTop = TableTop;
     frame(TableTop);
     if (!withRows)
         return;
-    const bool restFits = TableTop + LineHeight + remainingRows * LineHeight <= TableBottom - TailHeight;
-    columnLines(TableTop, restFits ? TableBottom - TailHeight : TableBottom);
+    const bool restFits = TableTop + LineHeight + remainingRows * LineHeight <= L.TableBottom - L.TailHeight;
+    columnLines(TableTop, restFits ? L.TableBottom - L.TailHeight : L.TableBottom);
     headerRow(TableTop);
 }
 
 void Renderer::severalPageLayout()
 {
     L.SeveralPages = true;
-    columnLines(TableTop, TableBottom);
+    columnLines(TableTop, L.TableBottom);
     headerRow(TableTop);
 
     const int count = static_cast<int>(s.Items.size());
     // Without items the header row's lower line takes the place of the last row's bottom.
     int lastRowBottom = TableTop + LineHeight;
     int rowOnPage = 0;
-    int rowBase = TableTop + 2 * Scale + LineHeight;
+    int rowBase = TableTop + 2 * L.Scale + LineHeight;
     for (int k = 0; k < count; ++k) {
         const int rowY = rowOnPage * LineHeight + rowBase;
         ++rowOnPage;
         itemRow(s.Items[k], rowY);
         lastRowBottom = rowY + LineHeight;
-        if (k < count - 1 && rowY + LineHeight + CharHeight + Scale > TableBottom) {
+        if (k < count - 1 && rowY + LineHeight + CharHeight + L.Scale > L.TableBottom) {
             continuationPage(true, count - k - 1);
             rowOnPage = 0;
-            rowBase = TableTop + Scale + LineHeight;
+            rowBase = TableTop + L.Scale + LineHeight;
         }
     }
-    if (TableBottom - TailHeight < lastRowBottom)
+    if (L.TableBottom - L.TailHeight < lastRowBottom)
         continuationPage(false, 0);
     tail();
 }
@@ -415,8 +390,8 @@ void Renderer::footers()
     const QString count = QString::number(pageCount);
     for (int p = 1; p <= pageCount; ++p) {
         PageCanvas page(pages[p - 1], glyphs);
-        page.setPenWidth(Scale);
-        page.setFont(s.FontName, PageFontSize, false);
+        page.setPenWidth(L.Scale);
+        page.setFont(s.FontName, L.PageFontSize, false);
         const int lineHeight = LineHeightFor(page.TextHeight(QStringLiteral("I")));
         // Every page is centred with the width of page 1's text.
         const int numberWidth = page.TextWidth(QStringLiteral("Page 1 of ") + count);
