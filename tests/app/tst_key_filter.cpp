@@ -9,6 +9,27 @@
 
 using namespace tally;
 
+namespace {
+
+// The item grid on screen with its key filter, editing as the window's grid does.
+struct ItemsGrid
+{
+    PlainInvoiceForm form;
+    QTableView view;
+    bool edited = false;
+
+    ItemsGrid()
+    {
+        view.setModel(&form.items);
+        view.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+        InstallItemsGridKeyFilter(&view, edited);
+        view.show();
+    }
+};
+
+} // namespace
+
 class KeyFilterTest : public QObject
 {
     Q_OBJECT
@@ -60,15 +81,11 @@ private slots:
         QFETCH(int, col);
         QFETCH(QString, keys);
         QFETCH(QString, result);
-        PlainInvoiceForm form;
-        QTableView view;
-        view.setModel(&form.items);
-        view.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed);
-        bool edited = false;
-        InstallItemsGridKeyFilter(&view, edited);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ItemsGrid grid;
+        QVERIFY(QTest::qWaitForWindowExposed(&grid.view));
+        PlainInvoiceForm &form = grid.form;
+        QTableView &view = grid.view;
+        bool &edited = grid.edited;
         QCOMPARE(typeIntoCell(view, form.items, col, 1, keys), result);
         QTRY_COMPARE(form.items.cell(col, 1), result);
         QVERIFY(edited);
@@ -76,15 +93,11 @@ private slots:
 
     void refusedFirstKeyOpensNoEditorAndLeavesTheFlag()
     {
-        PlainInvoiceForm form;
-        QTableView view;
-        view.setModel(&form.items);
-        view.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed);
-        bool edited = false;
-        InstallItemsGridKeyFilter(&view, edited);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ItemsGrid grid;
+        QVERIFY(QTest::qWaitForWindowExposed(&grid.view));
+        PlainInvoiceForm &form = grid.form;
+        QTableView &view = grid.view;
+        bool &edited = grid.edited;
         form.items.setCell(2, 1, "$12");
         view.setCurrentIndex(form.items.index(0, 2));
         QTest::keyClicks(&view, "$");
@@ -95,15 +108,11 @@ private slots:
 
     void backspaceAndDeletePassAndCountAsEdits()
     {
-        PlainInvoiceForm form;
-        QTableView view;
-        view.setModel(&form.items);
-        view.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed);
-        bool edited = false;
-        InstallItemsGridKeyFilter(&view, edited);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ItemsGrid grid;
+        QVERIFY(QTest::qWaitForWindowExposed(&grid.view));
+        PlainInvoiceForm &form = grid.form;
+        QTableView &view = grid.view;
+        bool &edited = grid.edited;
         form.items.setCell(1, 1, "15");
         view.setCurrentIndex(form.items.index(0, 1));
         view.edit(view.currentIndex());
