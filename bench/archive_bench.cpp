@@ -9,9 +9,9 @@
 // --from measures a copy of an existing archive instead of building one; --keep leaves
 // the temporary folder in place.
 
-#include "invoice/plain_invoice_form.h"
 #include "storage/archive.h"
 #include "storage/json_config.h"
+#include "support/plain_invoice_form.h"
 
 #include <QDir>
 #include <QElapsedTimer>

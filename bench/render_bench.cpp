@@ -7,8 +7,8 @@
 // --docs writes a one-page and a three-page sample invoice as PNG files instead (150 dpi unless
 // --dpi says otherwise).
 
-#include "printing/fake_printer.h"
 #include "printing/page_renderer.h"
+#include "support/fake_printer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -8,27 +8,22 @@ if(TALLYVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# tv_add_library(name [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
-# One static library per area, made of every source file in the calling folder.
+# tv_add_library(name SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# One static library per area.
 function(tv_add_library name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  foreach(ex IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
-  endforeach()
-  add_library(${name} STATIC ${sources})
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${TALLYVANE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   target_compile_options(${name} PRIVATE ${TALLYVANE_WARNINGS})
 endfunction()
 
-# tv_add_tests(area LIBS ...)
-# Every tst_*.cpp in the calling folder becomes one Qt Test program, run by CTest offscreen,
-# in a fixed locale, with its own empty home and data folders.
+# tv_add_tests(area TESTS tst_a.cpp ... LIBS ...)
+# Each named tst_*.cpp becomes one Qt Test program, run by CTest offscreen, in a fixed
+# locale, with its own empty home and data folders.
 function(tv_add_tests area)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
-  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
-  foreach(src IN LISTS test_sources)
+  cmake_parse_arguments(ARG "" "" "TESTS;LIBS;LABELS" ${ARGN})
+  foreach(src IN LISTS ARG_TESTS)
     get_filename_component(stem ${src} NAME_WE)
     string(REPLACE "tst_" "" stem ${stem})
     set(target ${area}_${stem})

@@ -7,7 +7,7 @@
 #include "dialogs/user_terms.h"
 #include "dialogs/window_geometry.h"
 #include "invoice/calculation.h"
-#include "invoice/plain_invoice_form.h"
+#include "invoice/invoice_design.h"
 #include "invoice/snapshot_builder.h"
 #include "printing/fitted_image.h"
 #include "printing/page_renderer.h"
@@ -55,7 +55,6 @@ constexpr qint64 LargestLogoFile = 64 * 1024 * 1024;
 
 constexpr int GridRowHeight = 24;
 constexpr int MenuBarHeight = 24;
-constexpr int TaxRows = 21;
 
 // Memo text as the invoice stores it: lines joined by CR LF.
 QString StoredText(const QPlainTextEdit *memo)
@@ -180,8 +179,8 @@ QLineEdit *MakeEdit(QWidget *parent, const char *name, const QString &text)
 } // namespace
 
 TMainForm::TMainForm(Prompts &prompts, PrinterService &printer, const QString &configFolder, QWidget *parent)
-    : QMainWindow(parent), m_prompts(prompts), m_printer(printer), m_items(4, MaxItems + 1, 1), m_taxes(3, TaxRows, 1),
-      m_totals(2, 4, 0), m_calendarDate(2020, 1, 30)
+    : QMainWindow(parent), m_prompts(prompts), m_printer(printer), m_items(ItemColumnCount, ItemGridRows, 1),
+      m_taxes(TaxColumnCount, TaxGridRows, 1), m_totals(TotalColumnCount, TotalRowCount, 0), m_calendarDate(2020, 1, 30)
 {
     SetUpInvoiceGrids(m_items, m_taxes, m_totals);
     m_client = std::make_unique<QWidget>(this);
@@ -234,21 +233,19 @@ void TMainForm::buildControls(QWidget *client)
     LogoLabel->installEventFilter(this);
     caption(LogoLabel, LogoImage, LabelPlace::Above, 2);
 
-    CompanyInfoMemo = MakeMemo(client, "CompanyInfoMemo",
-                               QStringLiteral("Company Name\nPhone:\nFax:\nEmail:\nWebsite:\nAddress:"), false);
+    CompanyInfoMemo = MakeMemo(client, "CompanyInfoMemo", DefaultCompanyInfo, false);
     CompanyInfoMemo->setToolTip(QStringLiteral("Enter your company info."));
     place(CompanyInfoMemo, 144, 32, 224, 100, Left | Top);
     CompanyInfoLabel = MakeLabel(client, "CompanyInfoLabel", QStringLiteral("Company Info."));
     caption(CompanyInfoLabel, CompanyInfoMemo, LabelPlace::Above, 2);
 
-    CustomerInfoMemo
-        = MakeMemo(client, "CustomerInfoMemo", QStringLiteral("Customer Name\nPhone:\nFax:\nEmail:\nAddress:"), false);
+    CustomerInfoMemo = MakeMemo(client, "CustomerInfoMemo", DefaultCustomerInfo, false);
     CustomerInfoMemo->setToolTip(QStringLiteral("Enter your customers info."));
     place(CustomerInfoMemo, 16, 160, 224, 100, Left | Top);
     CustomerInfoLabel = MakeLabel(client, "CustomerInfoLabel", QStringLiteral("Customer Info."));
     caption(CustomerInfoLabel, CustomerInfoMemo, LabelPlace::Above, 2);
 
-    ShippingInfoMemo = MakeMemo(client, "ShippingInfoMemo", QStringLiteral("Shipping Info."), false);
+    ShippingInfoMemo = MakeMemo(client, "ShippingInfoMemo", DefaultShippingInfo, false);
     ShippingInfoMemo->setToolTip(QStringLiteral("Enter your customers shipping info."));
     place(ShippingInfoMemo, 256, 160, 216, 100, Left | Top);
     ShippingInfoLabel = MakeLabel(client, "ShippingInfoLabel", QStringLiteral("Shipping Info."));
@@ -261,8 +258,7 @@ void TMainForm::buildControls(QWidget *client)
         "clicked.\n\nTotals will be automatically calculated went Calculate is clicked."));
     place(ItemsGrid, 16, 272, 456, 224, Left | Top | Right | Bottom);
 
-    FinalTextMemo
-        = MakeMemo(client, "FinalTextMemo", QStringLiteral("Please make checks payable to Company Name."), true);
+    FinalTextMemo = MakeMemo(client, "FinalTextMemo", DefaultFinalText, true);
     FinalTextMemo->setToolTip(
         QStringLiteral("This will be shown at the bottom of the invoice.\nThis could be a disclaimer, a \"Thank you "
                        "for shopping with us\" or anything else.\nYou can leave this blank if you wish."));
@@ -276,7 +272,7 @@ void TMainForm::buildControls(QWidget *client)
 
     InvoiceNumberSpin = new QSpinBox(client);
     InvoiceNumberSpin->setObjectName(QStringLiteral("InvoiceNumberSpin"));
-    InvoiceNumberSpin->setRange(1, 100000);
+    InvoiceNumberSpin->setRange(LowestInvoiceNumber, HighestInvoiceNumber);
     InvoiceNumberSpin->setValue(1);
     InvoiceNumberSpin->setToolTip(
         QStringLiteral("This is the invoice number.\nYou can save an invoice to this number by \nclicking Save at the "
@@ -294,7 +290,7 @@ void TMainForm::buildControls(QWidget *client)
     caption(DateLabel, DateEdit, LabelPlace::LeftOf, 3);
 
     TaxGrid = MakeGrid(client, "TaxGrid", m_taxes, {81, 54, 34}, true, true);
-    TaxGrid->setItemDelegateForColumn(2, new TickBoxDelegate(TaxGrid));
+    TaxGrid->setItemDelegateForColumn(TaxCheckCol, new TickBoxDelegate(TaxGrid));
     TaxGrid->setToolTip(QStringLiteral("Add your local taxes then check the ones that apply to your items.\nChecked "
                                        "taxes will be applied to all items in the list.\neg. GST  5"));
     place(TaxGrid, 488, 136, 192, 116, Top | Right | Bottom);
@@ -582,7 +578,7 @@ void TMainForm::FormActivate()
         return;
     }
     ClearTaxChecks(m_taxes);
-    m_items.setGridRowCount(MaxItems + 1);
+    m_items.setGridRowCount(ItemGridRows);
 
     QString printerName;
     LoadSettings(ConfigFolder, *this, m_printerFont, printerName);
@@ -679,10 +675,10 @@ void TMainForm::ClearBtnClick()
     DateEdit->clear();
     ShippingEdit->clear();
     for (int row = 0; row < m_totals.gridRowCount(); ++row)
-        m_totals.setCell(1, row, QString());
+        m_totals.setCell(TotalValueCol, row, QString());
     ClearTaxChecks(m_taxes);
     m_items.setGridRowCount(m_items.fixedRows());
-    m_items.setGridRowCount(MaxItems + 1);
+    m_items.setGridRowCount(ItemGridRows);
 }
 
 void TMainForm::DateEditClick()

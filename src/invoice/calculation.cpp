@@ -1,5 +1,6 @@
 #include "invoice/calculation.h"
 
+#include "invoice/invoice_design.h"
 #include "invoice/money_text.h"
 
 namespace tally {
@@ -10,26 +11,26 @@ double CalculateItems(GridModel &items, QString &errors)
 {
     double subtotal = 0;
     for (int row = items.fixedRows(); row < items.gridRowCount(); ++row) {
-        if (items.cell(2, row).isEmpty())
+        if (items.cell(ItemAmountCol, row).isEmpty())
             continue; // a row without an amount is neither read nor written
-        const QString description = items.cell(0, row);
+        const QString description = items.cell(ItemDescriptionCol, row);
 
         double quantity = 1;
-        const QString qtyText = items.cell(1, row);
+        const QString qtyText = items.cell(ItemQuantityCol, row);
         if (!qtyText.isEmpty() && !ReadNumber(qtyText, quantity))
             AppendLine(errors, QStringLiteral("Error in Qty for item \"%1\"").arg(description));
-        items.setCell(1, row, QuantityText(quantity));
+        items.setCell(ItemQuantityCol, row, QuantityText(quantity));
 
         double amount = 0;
-        const QString amountText = items.cell(2, row);
+        const QString amountText = items.cell(ItemAmountCol, row);
         if (!ReadNumber(StripDollar(amountText), amount))
             AppendLine(errors, QStringLiteral("Error in Amount for item \"%1\"").arg(description));
-        items.setCell(2, row, FormatMoneyText(amountText));
+        items.setCell(ItemAmountCol, row, FormatMoneyText(amountText));
 
         // The total is read back from its own text, so the subtotal adds what the invoice shows.
-        items.setCell(3, row, MoneyText(amount * quantity));
+        items.setCell(ItemTotalCol, row, MoneyText(amount * quantity));
         double lineTotal = 0;
-        if (!ReadNumber(StripDollar(items.cell(3, row)), lineTotal))
+        if (!ReadNumber(StripDollar(items.cell(ItemTotalCol, row)), lineTotal))
             AppendLine(errors, QStringLiteral("Error in Total for item \"%1\"").arg(description));
         subtotal += lineTotal;
     }
@@ -43,11 +44,11 @@ double CalculateTaxes(const GridModel &taxes, double subtotal, QString &errors)
         if (!TaxApplies(taxes, row))
             continue;
         double percent = 0;
-        if (ReadNumber(taxes.cell(1, row), percent)) {
+        if (ReadNumber(taxes.cell(TaxPercentCol, row), percent)) {
             // Each tax is rounded to cents on its own before it is summed.
             taxTotal += RoundMoney(percent / 100 * subtotal);
         } else {
-            AppendLine(errors, TaxPercentError(taxes.cell(0, row)));
+            AppendLine(errors, TaxPercentError(taxes.cell(TaxNameCol, row)));
         }
     }
     return taxTotal;
@@ -57,8 +58,8 @@ double CalculateTaxes(const GridModel &taxes, double subtotal, QString &errors)
 
 bool TaxApplies(const GridModel &taxes, int row)
 {
-    return !taxes.cell(0, row).isEmpty() && !taxes.cell(1, row).isEmpty()
-        && taxes.cell(2, row) == GridModel::ValueChecked;
+    return !taxes.cell(TaxNameCol, row).isEmpty() && !taxes.cell(TaxPercentCol, row).isEmpty()
+        && taxes.cell(TaxCheckCol, row) == GridModel::ValueChecked;
 }
 
 QString TaxPercentError(const QString &name)
@@ -70,20 +71,20 @@ QString CalculateInvoice(GridModel &items, GridModel &taxes, GridModel &totals, 
 {
     QString errors;
     const double subtotal = CalculateItems(items, errors);
-    totals.setCell(1, 0, MoneyText(subtotal));
+    totals.setCell(TotalValueCol, SubtotalRow, MoneyText(subtotal));
 
     const double taxTotal = CalculateTaxes(taxes, subtotal, errors);
-    totals.setCell(1, 1, MoneyText(taxTotal));
+    totals.setCell(TotalValueCol, TaxTotalRow, MoneyText(taxTotal));
 
     if (shipping.isEmpty())
         shipping = QStringLiteral("0");
     double shippingValue = 0;
     if (!ReadNumber(StripDollar(shipping), shippingValue))
         AppendLine(errors, QStringLiteral("Error in Shipping."));
-    totals.setCell(1, 2, MoneyText(shippingValue));
+    totals.setCell(TotalValueCol, ShippingRow, MoneyText(shippingValue));
 
     const double total = taxTotal + subtotal + shippingValue;
-    totals.setCell(1, 3, MoneyText(total));
+    totals.setCell(TotalValueCol, TotalRow, MoneyText(total));
     return errors;
 }
 

@@ -1,16 +1,14 @@
 #pragma once
 
 #include "invoice/grid_model.h"
+#include "invoice/invoice_design.h"
 
 #include <QString>
 
 namespace tally {
 
-// Number of item lines; the item grid has one heading row above them.
-constexpr int MaxItems = 100;
-
 // What the archive, the settings and the print snapshot see of the invoice window.
-// The window implements it over its widgets; tests and benchmarks use PlainInvoiceForm.
+// The window implements it over its widgets; tests use a plain one.
 // Multi-line texts travel with their lines joined by CR LF, as they are stored.
 class InvoiceForm
 {

@@ -1,6 +1,7 @@
 #include "invoice/snapshot_builder.h"
 
 #include "invoice/calculation.h"
+#include "invoice/invoice_design.h"
 #include "invoice/money_text.h"
 
 #include <QFileInfo>
@@ -16,9 +17,10 @@ void CopyItems(TInvoiceItems &items, const GridModel &grid)
 {
     items.clear();
     for (int row = grid.fixedRows(); row < grid.gridRowCount(); ++row) {
-        if (grid.cell(0, row).isEmpty())
+        if (grid.cell(ItemDescriptionCol, row).isEmpty())
             continue;
-        items.push_back({grid.cell(0, row), grid.cell(1, row), grid.cell(2, row), grid.cell(3, row)});
+        items.push_back({grid.cell(ItemDescriptionCol, row), grid.cell(ItemQuantityCol, row),
+                         grid.cell(ItemAmountCol, row), grid.cell(ItemTotalCol, row)});
     }
 }
 
@@ -35,8 +37,8 @@ void BuildTaxSummary(TInvoiceTaxesSummary &summary, const GridModel &taxes, cons
     for (int row = taxes.fixedRows(); row < taxes.gridRowCount(); ++row) {
         if (!TaxApplies(taxes, row))
             continue;
-        const QString name = taxes.cell(0, row);
-        const QString percentText = taxes.cell(1, row);
+        const QString name = taxes.cell(TaxNameCol, row);
+        const QString percentText = taxes.cell(TaxPercentCol, row);
         double percent = 0;
         if (!ReadNumber(percentText, percent)) {
             AppendLine(errorText, TaxPercentError(name));
@@ -103,7 +105,7 @@ bool BuildInvoiceSnapshot(TInvoiceDate &snapshot, InvoiceForm &form, bool &invoi
     CopyItems(snapshot.Items, form.itemsGrid());
 
     GridModel &totals = form.totalGrid();
-    const QString subtotalText = totals.cell(1, 0);
+    const QString subtotalText = totals.cell(TotalValueCol, SubtotalRow);
     if (form.showTaxSummary() && !subtotalText.isEmpty()) {
         BuildTaxSummary(snapshot.TaxesSummary, form.taxGrid(), subtotalText, errorText);
         if (!errorText.isEmpty()) {
@@ -116,10 +118,10 @@ bool BuildInvoiceSnapshot(TInvoiceDate &snapshot, InvoiceForm &form, bool &invoi
 
     snapshot.FontName = fontName;
     snapshot.FontSize = fontSize;
-    snapshot.TaxTotal = EnsureDollar(totals.cell(1, 1));
-    snapshot.Shipping = EnsureDollar(totals.cell(1, 2));
-    snapshot.Subtotal = EnsureDollar(totals.cell(1, 0));
-    snapshot.Total = EnsureDollar(totals.cell(1, 3));
+    snapshot.TaxTotal = EnsureDollar(totals.cell(TotalValueCol, TaxTotalRow));
+    snapshot.Shipping = EnsureDollar(totals.cell(TotalValueCol, ShippingRow));
+    snapshot.Subtotal = EnsureDollar(totals.cell(TotalValueCol, SubtotalRow));
+    snapshot.Total = EnsureDollar(totals.cell(TotalValueCol, TotalRow));
 
     const QString logoPath = configFolder + QStringLiteral("Logo");
     if (QFileInfo(logoPath).isFile())

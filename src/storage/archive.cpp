@@ -6,16 +6,11 @@ namespace tally {
 
 namespace {
 
-const QString DefaultCustomerInfo = QStringLiteral("Customer Name\r\nPhone:\r\nFax:\r\nEmail:\r\nAddress:");
-const QString DefaultShippingInfo = QStringLiteral("Shipping Info.");
-const QString DefaultFinalText = QStringLiteral("Please make checks payable to Company Name.");
-const QStringList ItemLists {"/items/item_column", "/items/quantity_column", "/items/amount_column",
-                             "/items/total_column"};
-const QStringList ItemHeadings {"Items", "Qty", "Amount", "Total"};
-const QStringList TaxLists {"/taxes/name", "/taxes/percent", "/taxes/check"};
-const QStringList TaxHeadings {"Tax", "%", ""};
-constexpr int TickColumn = 2;
-constexpr int TaxRows = 21;
+// Archive members are kept under the invoice's number: "<n>/date", "<n>/items/item_column", ...
+QString InvoiceMember(int number, const QString &member)
+{
+    return QString::number(number) + QLatin1Char('/') + member;
+}
 
 void readColumn(const TJSONConfig &store, const QString &path, GridModel &grid, int col, const QString &defaultValue)
 {
@@ -41,14 +36,14 @@ int FilledRowCount(const GridModel &grid)
 void ClearTaxChecks(GridModel &taxes)
 {
     for (int row = taxes.fixedRows(); row < taxes.gridRowCount(); ++row)
-        taxes.setCell(TickColumn, row, GridModel::ValueUnchecked);
+        taxes.setCell(TaxCheckCol, row, GridModel::ValueUnchecked);
 }
 
 void NormalizeTaxChecks(GridModel &taxes)
 {
     for (int row = taxes.fixedRows(); row < taxes.gridRowCount(); ++row) {
-        if (taxes.cell(TickColumn, row) != GridModel::ValueChecked)
-            taxes.setCell(TickColumn, row, GridModel::ValueUnchecked);
+        if (taxes.cell(TaxCheckCol, row) != GridModel::ValueChecked)
+            taxes.setCell(TaxCheckCol, row, GridModel::ValueUnchecked);
     }
 }
 
@@ -57,27 +52,27 @@ void SaveInvoice(const QString &archiveFile, InvoiceForm &form)
     TJSONConfig store;
     store.setFilename(archiveFile);
     store.setFormatted(true);
-    const QString n = QString::number(form.invoiceNumber());
-    store.WriteText(n + "/date", form.dateText());
-    store.WriteText(n + "/customer_info", form.customerInfo());
-    store.WriteText(n + "/shipping_info", form.shippingInfo());
+    const int n = form.invoiceNumber();
+    store.WriteText(InvoiceMember(n, member::Date), form.dateText());
+    store.WriteText(InvoiceMember(n, member::CustomerInfo), form.customerInfo());
+    store.WriteText(InvoiceMember(n, member::ShippingInfo), form.shippingInfo());
 
     GridModel &items = form.itemsGrid();
     items.setGridRowCount(FilledRowCount(items));
-    for (int col = 0; col < ItemLists.size(); ++col)
-        store.WriteTextList(n + ItemLists.at(col), items.column(col));
-    items.setGridRowCount(MaxItems + 1);
+    for (int col = 0; col < ItemColumnCount; ++col)
+        store.WriteTextList(InvoiceMember(n, member::ItemColumns.at(col)), items.column(col));
+    items.setGridRowCount(ItemGridRows);
 
     GridModel &taxes = form.taxGrid();
     taxes.setGridRowCount(FilledRowCount(taxes));
-    for (int col = 0; col < TaxLists.size(); ++col)
-        store.WriteTextList(n + TaxLists.at(col), taxes.column(col));
-    taxes.setGridRowCount(TaxRows);
+    for (int col = 0; col < TaxColumnCount; ++col)
+        store.WriteTextList(InvoiceMember(n, member::TaxColumns.at(col)), taxes.column(col));
+    taxes.setGridRowCount(TaxGridRows);
 
-    store.WriteBoolean(n + "/show_tax_summary", form.showTaxSummary());
-    store.WriteText(n + "/shipping", form.shippingText());
-    store.WriteTextList(n + "/totals", form.totalGrid().column(1));
-    store.WriteText(n + "/final_text", form.finalText());
+    store.WriteBoolean(InvoiceMember(n, member::ShowTaxSummary), form.showTaxSummary());
+    store.WriteText(InvoiceMember(n, member::Shipping), form.shippingText());
+    store.WriteTextList(InvoiceMember(n, member::Totals), form.totalGrid().column(TotalValueCol));
+    store.WriteText(InvoiceMember(n, member::FinalText), form.finalText());
     store.Flush();
     NormalizeTaxChecks(taxes);
 }
@@ -89,24 +84,24 @@ void LoadInvoice(const QString &archiveFile, InvoiceForm &form)
     TJSONConfig store;
     store.setFilename(archiveFile);
     store.setFormatted(true);
-    const QString n = QString::number(form.invoiceNumber());
+    const int n = form.invoiceNumber();
     QStringList archived;
     store.ObjectMemberNames("/", archived);
-    if (archived.contains(n)) {
-        for (int col = 0; col < TaxLists.size(); ++col)
-            readColumn(store, n + TaxLists.at(col), taxes, col, TaxHeadings.at(col));
+    if (archived.contains(QString::number(n))) {
+        for (int col = 0; col < TaxColumnCount; ++col)
+            readColumn(store, InvoiceMember(n, member::TaxColumns.at(col)), taxes, col, TaxHeadings.at(col));
         NormalizeTaxChecks(taxes);
-        form.setCustomerInfo(store.ReadText(n + "/customer_info", DefaultCustomerInfo));
-        form.setShippingInfo(store.ReadText(n + "/shipping_info", DefaultShippingInfo));
-        form.setFinalText(store.ReadText(n + "/final_text", DefaultFinalText));
+        form.setCustomerInfo(store.ReadText(InvoiceMember(n, member::CustomerInfo), DefaultCustomerInfo));
+        form.setShippingInfo(store.ReadText(InvoiceMember(n, member::ShippingInfo), DefaultShippingInfo));
+        form.setFinalText(store.ReadText(InvoiceMember(n, member::FinalText), DefaultFinalText));
     }
-    form.setDateText(store.ReadText(n + "/date", QString()));
-    form.setShowTaxSummary(store.ReadBoolean(n + "/show_tax_summary", false));
+    form.setDateText(store.ReadText(InvoiceMember(n, member::Date), QString()));
+    form.setShowTaxSummary(store.ReadBoolean(InvoiceMember(n, member::ShowTaxSummary), false));
     GridModel &items = form.itemsGrid();
-    for (int col = 0; col < ItemLists.size(); ++col)
-        readColumn(store, n + ItemLists.at(col), items, col, ItemHeadings.at(col));
-    form.setShippingText(store.ReadText(n + "/shipping", QString()));
-    readColumn(store, n + "/totals", form.totalGrid(), 1, QString());
+    for (int col = 0; col < ItemColumnCount; ++col)
+        readColumn(store, InvoiceMember(n, member::ItemColumns.at(col)), items, col, ItemHeadings.at(col));
+    form.setShippingText(store.ReadText(InvoiceMember(n, member::Shipping), QString()));
+    readColumn(store, InvoiceMember(n, member::Totals), form.totalGrid(), TotalValueCol, QString());
 }
 
 } // namespace tally

@@ -11,22 +11,6 @@ namespace tally {
 
 namespace {
 
-const QString DefaultCompanyInfo = QStringLiteral("Company Name\r\nPhone:\r\nFax:\r\nEmail:\r\nWebsite:\r\nAddress:");
-const QString DefaultCustomerInfo = QStringLiteral("Customer Name\r\nPhone:\r\nFax:\r\nEmail:\r\nAddress:");
-const QString DefaultShippingInfo = QStringLiteral("Shipping Info.");
-const QString DefaultFinalText = QStringLiteral("Please make checks payable to Company Name.");
-
-const QStringList ItemPaths {QStringLiteral("items/item_column"), QStringLiteral("items/quantity_column"),
-                             QStringLiteral("items/amount_column"), QStringLiteral("items/total_column")};
-const QStringList ItemDefaults {QStringLiteral("Items"), QStringLiteral("Qty"), QStringLiteral("Amount"),
-                                QStringLiteral("Total")};
-const QStringList TaxPaths {QStringLiteral("taxes/name"), QStringLiteral("taxes/percent"),
-                            QStringLiteral("taxes/check")};
-const QStringList TaxDefaults {QStringLiteral("Tax"), QStringLiteral("%"), QString()};
-
-constexpr int TaxRows = 21;
-constexpr int LowestInvoiceNumber = 1;
-constexpr int HighestInvoiceNumber = 100000;
 constexpr int DefaultFontSize = 12;
 // Beyond this a single character would not fit on a page.
 constexpr int LargestFontSize = 1000;
@@ -65,23 +49,23 @@ void SaveSettings(const QString &configFolder, InvoiceForm &form, const PrinterF
     store.setFilename(SettingsFile(configFolder));
     store.setFormatted(true);
 
-    store.WriteInteger(QStringLiteral("invoice_number"), form.invoiceNumber());
-    store.WriteText(QStringLiteral("date"), form.dateText());
-    store.WriteText(QStringLiteral("company_info"), form.companyInfo());
-    store.WriteText(QStringLiteral("customer_info"), form.customerInfo());
-    store.WriteText(QStringLiteral("shipping_info"), form.shippingInfo());
-    WriteColumns(store, form.itemsGrid(), ItemPaths, MaxItems + 1);
-    WriteColumns(store, form.taxGrid(), TaxPaths, TaxRows);
-    store.WriteBoolean(QStringLiteral("show_tax_summary"), form.showTaxSummary());
-    store.WriteText(QStringLiteral("shipping"), form.shippingText());
-    store.WriteTextList(QStringLiteral("totals"), form.totalGrid().column(1));
-    store.WriteText(QStringLiteral("final_text"), form.finalText());
-    store.WriteText(QStringLiteral("printer/font_name"), font.name);
-    store.WriteInteger(QStringLiteral("printer/font_size"), font.size);
-    store.WriteInteger(QStringLiteral("printer/font_style"), font.style);
+    store.WriteInteger(member::InvoiceNumber, form.invoiceNumber());
+    store.WriteText(member::Date, form.dateText());
+    store.WriteText(member::CompanyInfo, form.companyInfo());
+    store.WriteText(member::CustomerInfo, form.customerInfo());
+    store.WriteText(member::ShippingInfo, form.shippingInfo());
+    WriteColumns(store, form.itemsGrid(), member::ItemColumns, ItemGridRows);
+    WriteColumns(store, form.taxGrid(), member::TaxColumns, TaxGridRows);
+    store.WriteBoolean(member::ShowTaxSummary, form.showTaxSummary());
+    store.WriteText(member::Shipping, form.shippingText());
+    store.WriteTextList(member::Totals, form.totalGrid().column(TotalValueCol));
+    store.WriteText(member::FinalText, form.finalText());
+    store.WriteText(member::FontName, font.name);
+    store.WriteInteger(member::FontSize, font.size);
+    store.WriteInteger(member::FontStyle, font.style);
     // An earlier printer stays on file while none is selected.
     if (!selectedPrinter.isEmpty())
-        store.WriteText(QStringLiteral("printer/name"), selectedPrinter);
+        store.WriteText(member::PrinterName, selectedPrinter);
     store.Flush();
 }
 
@@ -93,30 +77,30 @@ bool LoadSettings(const QString &configFolder, InvoiceForm &form, PrinterFont &f
     store.setFilename(SettingsFile(configFolder));
     store.setFormatted(true);
 
-    form.setDateText(store.ReadText(QStringLiteral("date"), QString()));
-    form.setCompanyInfo(store.ReadText(QStringLiteral("company_info"), DefaultCompanyInfo));
-    form.setCustomerInfo(store.ReadText(QStringLiteral("customer_info"), DefaultCustomerInfo));
-    form.setShippingInfo(store.ReadText(QStringLiteral("shipping_info"), DefaultShippingInfo));
+    form.setDateText(store.ReadText(member::Date, QString()));
+    form.setCompanyInfo(store.ReadText(member::CompanyInfo, DefaultCompanyInfo));
+    form.setCustomerInfo(store.ReadText(member::CustomerInfo, DefaultCustomerInfo));
+    form.setShippingInfo(store.ReadText(member::ShippingInfo, DefaultShippingInfo));
     // The window loads the invoice archived under a different number right here; the values
     // read below then replace part of what that load showed.
-    form.setInvoiceNumber(std::clamp(store.ReadInteger(QStringLiteral("invoice_number"), LowestInvoiceNumber),
-                                     LowestInvoiceNumber, HighestInvoiceNumber));
-    ReadColumns(store, form.itemsGrid(), ItemPaths, ItemDefaults);
-    ReadColumns(store, form.taxGrid(), TaxPaths, TaxDefaults);
+    form.setInvoiceNumber(std::clamp(store.ReadInteger(member::InvoiceNumber, LowestInvoiceNumber), LowestInvoiceNumber,
+                                     HighestInvoiceNumber));
+    ReadColumns(store, form.itemsGrid(), member::ItemColumns, ItemHeadings);
+    ReadColumns(store, form.taxGrid(), member::TaxColumns, TaxHeadings);
     NormalizeTaxChecks(form.taxGrid());
-    form.setShowTaxSummary(store.ReadBoolean(QStringLiteral("show_tax_summary"), true));
-    form.setShippingText(store.ReadText(QStringLiteral("shipping"), QStringLiteral("$0.00")));
+    form.setShowTaxSummary(store.ReadBoolean(member::ShowTaxSummary, true));
+    form.setShippingText(store.ReadText(member::Shipping, QStringLiteral("$0.00")));
     QStringList totals;
-    store.ReadTextList(QStringLiteral("totals"), totals, QString());
-    form.totalGrid().setColumn(1, totals);
-    form.setFinalText(store.ReadText(QStringLiteral("final_text"), DefaultFinalText));
+    store.ReadTextList(member::Totals, totals, QString());
+    form.totalGrid().setColumn(TotalValueCol, totals);
+    form.setFinalText(store.ReadText(member::FinalText, DefaultFinalText));
 
-    font.name = store.ReadText(QStringLiteral("printer/font_name"), QStringLiteral("Sans"));
-    const int size = store.ReadInteger(QStringLiteral("printer/font_size"), DefaultFontSize);
+    font.name = store.ReadText(member::FontName, QStringLiteral("Sans"));
+    const int size = store.ReadInteger(member::FontSize, DefaultFontSize);
     font.size = size > 0 ? std::min(size, LargestFontSize) : DefaultFontSize;
-    const int style = store.ReadInteger(QStringLiteral("printer/font_style"), 0);
+    const int style = store.ReadInteger(member::FontStyle, 0);
     font.style = style > 0 ? style & FontStyleBits : 0;
-    printerName = store.ReadText(QStringLiteral("printer/name"), QString());
+    printerName = store.ReadText(member::PrinterName, QString());
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
-#include "printing/fake_printer.h"
 #include "printing/fitted_image.h"
+#include "support/fake_printer.h"
 #include "support/scripted_prompts.h"
 #include "support/test_environment.h"
 

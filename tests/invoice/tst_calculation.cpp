@@ -1,5 +1,5 @@
 #include "invoice/calculation.h"
-#include "invoice/plain_invoice_form.h"
+#include "support/plain_invoice_form.h"
 #include "support/test_environment.h"
 
 #include <QApplication>

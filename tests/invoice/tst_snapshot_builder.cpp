@@ -1,5 +1,5 @@
-#include "invoice/plain_invoice_form.h"
 #include "invoice/snapshot_builder.h"
+#include "support/plain_invoice_form.h"
 #include "support/test_environment.h"
 
 #include <QApplication>

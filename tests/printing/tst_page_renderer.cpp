@@ -1,8 +1,8 @@
-#include "printing/fake_printer.h"
 #include "printing/page_canvas.h"
 #include "printing/page_layout.h"
 #include "printing/page_renderer.h"
 #include "printing/text_metrics.h"
+#include "support/fake_printer.h"
 #include "support/test_environment.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "printing/fake_printer.h"
 #include "printing/page_renderer.h"
 #include "printing/print_job.h"
+#include "support/fake_printer.h"
 #include "support/test_environment.h"
 
 #include <QApplication>

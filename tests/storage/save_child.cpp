@@ -1,8 +1,8 @@
 // Saves invoice 7 of an archive over and over, its date alternating between "A" and "B",
 // until it is killed. Says "ready" once before the first save.
 
-#include "invoice/plain_invoice_form.h"
 #include "storage/archive.h"
+#include "support/plain_invoice_form.h"
 
 #include <QString>
 

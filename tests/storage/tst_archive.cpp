@@ -1,6 +1,6 @@
-#include "invoice/plain_invoice_form.h"
 #include "storage/archive.h"
 #include "storage/json_config.h"
+#include "support/plain_invoice_form.h"
 #include "support/test_environment.h"
 
 #include <QApplication>

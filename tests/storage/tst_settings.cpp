@@ -1,8 +1,8 @@
-#include "invoice/plain_invoice_form.h"
 #include "storage/archive.h"
 #include "storage/json_config.h"
 #include "storage/settings.h"
 #include "storage/store_error.h"
+#include "support/plain_invoice_form.h"
 #include "support/test_environment.h"
 
 #include <QApplication>

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "invoice/invoice_design.h"
 #include "invoice/invoice_form.h"
 
 namespace tally {
 
-// An invoice form without widgets, holding the window's design-time content.
+// An invoice form without widgets, holding the window's design-time content, for tests
+// and benchmarks.
 class PlainInvoiceForm : public InvoiceForm
 {
 public:
@@ -42,9 +44,5 @@ public:
     bool taxSummary = true;
     QString shipping;
 };
-
-// Fills the three grids of a form with their headings, captions and sizes as the window
-// is designed: 4 × 101 items, 3 × 21 taxes with a tick column, 2 × 4 totals.
-void SetUpInvoiceGrids(GridModel &items, GridModel &taxes, GridModel &totals);
 
 } // namespace tally

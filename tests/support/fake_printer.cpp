@@ -1,4 +1,4 @@
-#include "printing/fake_printer.h"
+#include "support/fake_printer.h"
 
 #include <stdexcept>
 
