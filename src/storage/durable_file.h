@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tally {
+
+// Makes a finished rename inside a folder survive a power cut: the rename lives in the
+// folder's own entry, which the file's flush does not reach. Without it the former file,
+// or no file at all, can come back after "saved". Returns false when the folder cannot be
+// opened or synced; the rename itself has then still happened.
+bool SyncFolderOf(const QString &filePath);
+
+// Replaces path with bytes atomically (a temporary file in the same folder, flushed and
+// renamed over) and syncs the folder. Throws StoreError "Unable to create file \"<path>\"" when
+// any step fails; the former file is then whole.
+void WriteFileDurably(const QString &path, const QByteArray &bytes);
+
+} // namespace tally
