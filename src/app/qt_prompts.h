@@ -25,6 +25,10 @@ public:
     void showAbout(const QString &name, const QString &description, const QString &address,
                    const QString &url) override;
     void showPreview(int width, int height, const std::vector<QImage> &pages) override;
+    SaveChoice askSaveDiscardCancel(const QString &text) override;
+    bool askReplace(const QString &text) override;
+    bool askYesNo(const QString &text) override;
+    std::optional<QString> saveFile(const QString &title, const QString &suggestedPath, const QString &filter) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -11,6 +11,8 @@
 
 namespace tally {
 
+enum class SaveChoice { Save, Discard, Cancel };
+
 // Every question, message and dialog of the program goes through this one interface:
 // the window holds the real one, tests install a scripted one that answers in order.
 class Prompts
@@ -38,6 +40,17 @@ public:
         = 0;
     // The print preview window, width × height, modal, starting at page 1.
     virtual void showPreview(int width, int height, const std::vector<QImage> &pages) = 0;
+
+    // Guards typed work: Save (the default), Discard or Cancel.
+    virtual SaveChoice askSaveDiscardCancel(const QString &text) = 0;
+    // Replace or Cancel (the default); true for Replace.
+    virtual bool askReplace(const QString &text) = 0;
+    // Yes or No (the default); true for Yes.
+    virtual bool askYesNo(const QString &text) = 0;
+    // A save-file dialog titled title, opening on suggestedPath, that asks before replacing a
+    // file; the chosen path, or nothing when cancelled.
+    virtual std::optional<QString> saveFile(const QString &title, const QString &suggestedPath, const QString &filter)
+        = 0;
 };
 
 } // namespace tally

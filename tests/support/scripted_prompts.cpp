@@ -90,4 +90,35 @@ void ScriptedPrompts::showPreview(int width, int height, const std::vector<QImag
     asked << QStringLiteral("preview %1x%2: %3 pages").arg(width).arg(height).arg(pages.size());
 }
 
+SaveChoice ScriptedPrompts::askSaveDiscardCancel(const QString &text)
+{
+    asked << QStringLiteral("save/discard/cancel: ") + text;
+    return take(saveChoices, "save/discard/cancel question", SaveChoice::Cancel);
+}
+
+bool ScriptedPrompts::askReplace(const QString &text)
+{
+    asked << QStringLiteral("replace/cancel: ") + text;
+    return take(confirmations, "replace question", false);
+}
+
+bool ScriptedPrompts::askYesNo(const QString &text)
+{
+    asked << QStringLiteral("yes/no: ") + text;
+    return take(confirmations, "yes/no question", false);
+}
+
+std::optional<QString> ScriptedPrompts::saveFile(const QString &title, const QString &suggestedPath,
+                                                 const QString &filter)
+{
+    Q_UNUSED(filter);
+    lastSaveTitle = title;
+    lastSuggestedPath = suggestedPath;
+    asked << QStringLiteral("save file: ") + title;
+    const QString path = take(savePaths, "save dialog", QString());
+    if (path.isNull())
+        return std::nullopt;
+    return path;
+}
+
 } // namespace tally::test

@@ -24,12 +24,21 @@ public:
     void showAbout(const QString &name, const QString &description, const QString &address,
                    const QString &url) override;
     void showPreview(int width, int height, const std::vector<QImage> &pages) override;
+    SaveChoice askSaveDiscardCancel(const QString &text) override;
+    bool askReplace(const QString &text) override;
+    bool askYesNo(const QString &text) override;
+    std::optional<QString> saveFile(const QString &title, const QString &suggestedPath, const QString &filter) override;
 
     std::deque<Answer> answers; // askYesNoCancel
     std::deque<Answer> termsAnswers; // runTermsForm
     std::deque<QString> pictures; // openPicture; a null QString cancels
     std::deque<std::optional<QDate>> dates; // pickDate
     std::deque<std::optional<QFont>> fonts; // pickFont
+    std::deque<SaveChoice> saveChoices; // askSaveDiscardCancel
+    std::deque<bool> confirmations; // askReplace and askYesNo
+    std::deque<QString> savePaths; // saveFile; a null QString cancels
+    QString lastSaveTitle;
+    QString lastSuggestedPath;
 
     QStringList asked;
     QDate lastInitialDate;
