@@ -1,5 +1,7 @@
 #include "app/grid_view.h"
 
+#include "invoice/grid_model.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,6 +18,83 @@ void GridView::commitOpenEditor()
         editor = editor->parentWidget();
     if (editor)
         commitData(editor);
+}
+
+bool GridView::leavesGrid(const QKeyEvent *event) const
+{
+    const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+    const bool backward
+        = event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier));
+    if (!forward && !backward)
+        return false;
+    if (event->modifiers() & Qt::ControlModifier || !tabKeyNavigation() || !model())
+        return true;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return true;
+    if (forward)
+        return current.row() == model()->rowCount() - 1 && current.column() == model()->columnCount() - 1;
+    return current.row() == 0 && current.column() == fixedColumns();
+}
+
+void GridView::leaveGrid(bool forward)
+{
+    // QAbstractItemView's own version would move between cells; the plain widget's one
+    // moves along the window's focus chain.
+    QAbstractScrollArea::focusNextPrevChild(forward);
+}
+
+void GridView::keyPressEvent(QKeyEvent *event)
+{
+    // Plain Tab arrives here too: the item view turns its focus-chain step into a key press.
+    if (leavesGrid(event)) {
+        leaveGrid(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void GridView::focusInEvent(QFocusEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    const int fixed = fixedColumns();
+    if (fixed > 0 && model() && model()->rowCount() > 0 && (!current.isValid() || current.column() < fixed))
+        setCurrentIndex(model()->index(current.isValid() ? current.row() : 0, fixed));
+    QTableView::focusInEvent(event);
+}
+
+bool GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // Installed after the delegate's own filter, so it sees Tab before the delegate turns it
+    // into a step to the next cell.
+    if (QWidget *editor = indexWidget(index))
+        editor->installEventFilter(this);
+    return true;
+}
+
+bool GridView::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(watched);
+    if (editor && event->type() == QEvent::KeyPress && editor->parentWidget() == viewport()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (leavesGrid(key)) {
+            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+            leaveGrid(forward);
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+int GridView::fixedColumns() const
+{
+    const auto *grid = qobject_cast<const GridModel *>(model());
+    return grid ? grid->fixedCols() : 0;
 }
 
 namespace {

@@ -6,6 +6,11 @@
 namespace tally {
 
 // The table view of the invoice grids.
+//
+// Tab moves between cells, but the grid never traps the focus: Tab on the last cell,
+// Shift+Tab on the first, and Ctrl+Tab or Ctrl+Shift+Tab from any cell move on to the
+// window's next or previous control, after an open cell editor has handed in its text.
+// The focus never lands on a fixed caption column.
 class GridView : public QTableView
 {
     Q_OBJECT
@@ -15,6 +20,17 @@ public:
     // Writes the text of an open cell editor into the model, leaving the editor open, so a
     // command started by a shortcut sees what the user typed.
     void commitOpenEditor();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool leavesGrid(const QKeyEvent *event) const;
+    void leaveGrid(bool forward);
+    int fixedColumns() const;
 };
 
 // Paints the cells of a tick-box column as a centred check box that a click anywhere in the

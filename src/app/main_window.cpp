@@ -9,12 +9,14 @@
 #include "invoice/calculation.h"
 #include "invoice/invoice_design.h"
 #include "invoice/snapshot_builder.h"
+#include "invoice/user_error.h"
 #include "printing/fitted_image.h"
 #include "printing/page_renderer.h"
 #include "printing/print_job.h"
 #include "printing/printer_service.h"
 #include "storage/archive.h"
 #include "storage/settings.h"
+#include "storage/store_error.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -37,6 +39,7 @@
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTextDocument>
 #include <exception>
 
 namespace tally {
@@ -48,6 +51,7 @@ const QString LogoError
     = QStringLiteral("Error loading company logo. The logo file type should be: .bmp .png .jpg .jpeg");
 const QString PictureFilter = QStringLiteral("Image (*.png *.bmp *.jpeg *.jpg *.gif)");
 const QString UnknownError = QStringLiteral("An unexpected error occurred.");
+const QString OutOfMemory = QStringLiteral("There is not enough memory to finish this command.");
 
 // A logo file larger than this is refused before it is read; decoded pictures are further
 // bounded by the image reader's allocation limit.
@@ -56,11 +60,14 @@ constexpr qint64 LargestLogoFile = 64 * 1024 * 1024;
 constexpr int GridRowHeight = 24;
 constexpr int MenuBarHeight = 24;
 
-// Memo text as the invoice stores it: lines joined by CR LF.
+// Memo text as the invoice stores it: lines joined by CR LF. The raw text keeps every
+// character the user typed or the file held (toPlainText would turn no-break spaces into
+// spaces and line separators into line breaks); only the memo's own line breaks, which it
+// keeps as paragraph separators, become CR LF.
 QString StoredText(const QPlainTextEdit *memo)
 {
-    QString text = memo->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QString text = memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     return text;
 }
 
@@ -378,7 +385,7 @@ void TMainForm::buildMenu()
         return action;
     };
 
-    MenuFile = bar->addMenu(QStringLiteral("File"));
+    MenuFile = bar->addMenu(QStringLiteral("&File"));
     MenuFile->setObjectName(QStringLiteral("MenuFile"));
     MenuFile->setToolTipsVisible(true);
     MenuSave = addItem(MenuFile, "MenuSave", QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
@@ -391,14 +398,14 @@ void TMainForm::buildMenu()
     MenuQuit = addItem(MenuFile, "MenuQuit", QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
                        QStringLiteral("Quit this program."), [this] { MenuQuitClick(); });
 
-    MenuSettings = bar->addMenu(QStringLiteral("Settings"));
+    MenuSettings = bar->addMenu(QStringLiteral("&Settings"));
     MenuSettings->setObjectName(QStringLiteral("MenuSettings"));
     MenuSettings->setToolTipsVisible(true);
     MenuPrinterFont
         = addItem(MenuSettings, "MenuPrinterFont", QStringLiteral("Printer font"), QKeySequence(),
                   QStringLiteral("Change the printer font and it's size."), [this] { MenuPrinterFontClick(); });
 
-    MenuAbout = bar->addMenu(QStringLiteral("About"));
+    MenuAbout = bar->addMenu(QStringLiteral("&About"));
     MenuAbout->setObjectName(QStringLiteral("MenuAbout"));
     MenuItem1 = addItem(MenuAbout, "MenuItem1", QStringLiteral("About"), QKeySequence(), QString(),
                         [this] { MenuAboutClick(); });
@@ -442,8 +449,10 @@ void TMainForm::guard(const std::function<void()> &command)
 {
     try {
         command();
-    } catch (const std::exception &error) {
-        m_prompts.showMessage(QString::fromUtf8(error.what()));
+    } catch (const UserError &error) {
+        m_prompts.showMessage(error.message());
+    } catch (const std::bad_alloc &) {
+        m_prompts.showMessage(OutOfMemory);
     } catch (...) {
         m_prompts.showMessage(UnknownError);
     }
@@ -577,18 +586,22 @@ void TMainForm::FormActivate()
         close();
         return;
     }
-    ClearTaxChecks(m_taxes);
-    m_items.setGridRowCount(ItemGridRows);
-
     QString printerName;
-    LoadSettings(ConfigFolder, *this, m_printerFont, printerName);
+    try {
+        RestoreLastState(ConfigFolder, *this, m_printerFont, printerName);
+    } catch (const StoreError &) {
+        m_settingsDamaged = true;
+        throw;
+    }
     m_settingsLoaded = true;
-    if (!printerName.isEmpty()) {
+    // A kept printer that has been removed since is passed over; one that is installed but
+    // refuses to be selected is reported, and the current printer stays.
+    if (!printerName.isEmpty() && m_printer.installedPrinters().contains(printerName)) {
         try {
-            if (m_printer.installedPrinters().contains(printerName))
-                m_printer.selectPrinter(printerName);
-        } catch (...) {
-            // A stored printer that cannot be selected any more is passed over.
+            m_printer.selectPrinter(printerName);
+        } catch (const UserError &error) {
+            m_prompts.showMessage(
+                QStringLiteral("The printer \"%1\" cannot be selected: %2").arg(printerName, error.message()));
         }
     }
 
@@ -610,6 +623,8 @@ void TMainForm::FormClose()
     // that would replace what the user kept.
     if (m_settingsLoaded)
         SaveSettings(ConfigFolder, *this, m_printerFont, m_printer.printerName());
+    else if (m_settingsDamaged)
+        CheckSettingsFile(ConfigFolder); // says again what is wrong with it, until it is mended
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -645,9 +660,15 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
                 guard([this] { DateEditClick(); });
             break;
         case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            const auto *keyEvent = static_cast<QKeyEvent *>(event);
+            const int key = keyEvent->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 guard([this] { InvoiceEditingDone(); });
+            } else if (key == Qt::Key_F4 || (key == Qt::Key_Down && keyEvent->modifiers() & Qt::AltModifier)) {
+                // The keyboard's way to the calendar, as for a drop-down box.
+                guard([this] { DateEditClick(); });
+                return true;
+            }
             break;
         }
         case QEvent::FocusOut: {
@@ -698,6 +719,8 @@ void TMainForm::InvoiceEditingDone()
 void TMainForm::InvoiceNumberSpinChange()
 {
     LoadInvoice(archiveFile(), *this);
+    // A loaded invoice starts at its first line, wherever the last one was scrolled to.
+    ItemsGrid->scrollToTop();
 }
 
 void TMainForm::SaveBtnClick()
@@ -761,21 +784,9 @@ void TMainForm::LoadCompanyLogo()
 
 void TMainForm::MenuPrinterFontClick()
 {
-    QFont initial(m_printerFont.name);
-    if (m_printerFont.size > 0)
-        initial.setPointSize(m_printerFont.size);
-    initial.setBold(m_printerFont.style & 1);
-    initial.setItalic(m_printerFont.style & 2);
-    initial.setStrikeOut(m_printerFont.style & 4);
-    initial.setUnderline(m_printerFont.style & 8);
-    const std::optional<QFont> chosen = m_prompts.pickFont(initial);
-    if (!chosen)
-        return;
-    m_printerFont.name = chosen->family();
-    if (chosen->pointSize() > 0)
-        m_printerFont.size = chosen->pointSize();
-    m_printerFont.style = (chosen->bold() ? 1 : 0) | (chosen->italic() ? 2 : 0) | (chosen->strikeOut() ? 4 : 0)
-        | (chosen->underline() ? 8 : 0);
+    const std::optional<QFont> chosen = m_prompts.pickFont(m_printerFont.toFont());
+    if (chosen)
+        m_printerFont.setFont(*chosen);
 }
 
 void TMainForm::MenuQuitClick()

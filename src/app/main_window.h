@@ -182,6 +182,7 @@ private:
     bool FirstActivation = true;
     bool InvoiceEdited = false;
     bool m_settingsLoaded = false;
+    bool m_settingsDamaged = false; // the start-up restore failed on a damaged settings file
     bool m_activationQueued = false;
     bool m_closing = false;
     QDate m_calendarDate;

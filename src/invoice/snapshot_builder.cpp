@@ -3,11 +3,11 @@
 #include "invoice/calculation.h"
 #include "invoice/invoice_design.h"
 #include "invoice/money_text.h"
+#include "invoice/user_error.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <stdexcept>
 
 namespace tally {
 
@@ -55,9 +55,7 @@ QImage LoadLogo(const QString &path)
     reader.setDecideFormatFromContent(true);
     const QImage picture = reader.read();
     if (picture.isNull())
-        throw std::runtime_error(QStringLiteral("The company logo \"%1\" cannot be loaded: %2")
-                                     .arg(path, reader.errorString())
-                                     .toStdString());
+        throw UserError(QStringLiteral("The company logo \"%1\" cannot be loaded: %2").arg(path, reader.errorString()));
     QImage logo(picture.width(), picture.height(), QImage::Format_RGB32);
     logo.fill(Qt::white);
     QPainter painter(&logo);

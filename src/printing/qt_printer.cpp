@@ -1,5 +1,7 @@
 #include "printing/qt_printer.h"
 
+#include "invoice/user_error.h"
+
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -228,7 +230,7 @@ QStringList QtPrinterService::installedPrinters() const
 void QtPrinterService::selectPrinter(const QString &name)
 {
     if (!installedPrinters().contains(name))
-        throw std::runtime_error(QStringLiteral("The printer \"%1\" is not installed.").arg(name).toStdString());
+        throw UserError(QStringLiteral("The printer \"%1\" is not installed.").arg(name));
     m_printer->setOutputFormat(QPrinter::NativeFormat);
     m_printer->setPrinterName(name);
     m_pdfOnly = false;
@@ -259,7 +261,7 @@ bool QtPrinterService::execPrintDialog()
 void QtPrinterService::beginDocument()
 {
     if (m_documentOpen)
-        throw std::runtime_error("A print job is already running.");
+        throw UserError(QStringLiteral("A print job is already running."));
     m_sheets.assign(1, Sheet());
     m_documentOpen = true;
 }
@@ -267,14 +269,14 @@ void QtPrinterService::beginDocument()
 void QtPrinterService::newPage()
 {
     if (!m_documentOpen)
-        throw std::runtime_error("No document is open on the printer.");
+        throw UserError(QStringLiteral("No document is open on the printer."));
     m_sheets.emplace_back();
 }
 
 void QtPrinterService::drawImage(const QRect &target, const QImage &page)
 {
     if (!m_documentOpen)
-        throw std::runtime_error("No document is open on the printer.");
+        throw UserError(QStringLiteral("No document is open on the printer."));
     if (page.isNull() || target.isEmpty())
         return;
     m_sheets.back().push_back({target, SplitSheet(page)});
@@ -288,20 +290,20 @@ bool QtPrinterService::aborted() const
 void QtPrinterService::endDocument()
 {
     if (!m_documentOpen)
-        throw std::runtime_error("No document is open on the printer.");
+        throw UserError(QStringLiteral("No document is open on the printer."));
     const std::vector<Sheet> sheets = std::move(m_sheets);
     m_sheets.clear();
     m_documentOpen = false;
 
     QPainter painter;
     if (!painter.begin(m_printer.get()))
-        throw std::runtime_error("The printer could not start the document.");
+        throw UserError(QStringLiteral("The printer could not start the document."));
     painter.setRenderHint(QPainter::LosslessImageRendering);
     for (size_t i = 0; i < sheets.size(); ++i) {
         if (i > 0 && !m_printer->newPage()) {
             m_printer->abort();
             painter.end();
-            throw std::runtime_error("The printer could not start a new page.");
+            throw UserError(QStringLiteral("The printer could not start a new page."));
         }
         for (const Drawing &drawing : sheets[i]) {
             const SheetImages &images = drawing.images;
@@ -316,7 +318,7 @@ void QtPrinterService::endDocument()
         }
     }
     if (!painter.end() || m_printer->printerState() == QPrinter::Error)
-        throw std::runtime_error("The printer could not finish the document.");
+        throw UserError(QStringLiteral("The printer could not finish the document."));
 }
 
 void QtPrinterService::abortDocument()

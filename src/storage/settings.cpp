@@ -14,7 +14,6 @@ namespace {
 constexpr int DefaultFontSize = 12;
 // Beyond this a single character would not fit on a page.
 constexpr int LargestFontSize = 1000;
-constexpr int FontStyleBits = 1 | 2 | 4 | 8;
 
 QString SettingsFile(const QString &configFolder)
 {
@@ -39,6 +38,27 @@ void ReadColumns(const TJSONConfig &store, GridModel &grid, const QStringList &p
 }
 
 } // namespace
+
+QFont PrinterFont::toFont() const
+{
+    QFont font(name);
+    if (size > 0)
+        font.setPointSize(size);
+    font.setBold(style & Bold);
+    font.setItalic(style & Italic);
+    font.setStrikeOut(style & StrikeOut);
+    font.setUnderline(style & Underline);
+    return font;
+}
+
+void PrinterFont::setFont(const QFont &font)
+{
+    name = font.family();
+    if (font.pointSize() > 0)
+        size = font.pointSize();
+    style = (font.bold() ? Bold : 0) | (font.italic() ? Italic : 0) | (font.strikeOut() ? StrikeOut : 0)
+        | (font.underline() ? Underline : 0);
+}
 
 void SaveSettings(const QString &configFolder, InvoiceForm &form, const PrinterFont &font,
                   const QString &selectedPrinter)
@@ -99,9 +119,22 @@ bool LoadSettings(const QString &configFolder, InvoiceForm &form, PrinterFont &f
     const int size = store.ReadInteger(member::FontSize, DefaultFontSize);
     font.size = size > 0 ? std::min(size, LargestFontSize) : DefaultFontSize;
     const int style = store.ReadInteger(member::FontStyle, 0);
-    font.style = style > 0 ? style & FontStyleBits : 0;
+    font.style = style > 0 ? style & PrinterFont::AllStyleBits : 0;
     printerName = store.ReadText(member::PrinterName, QString());
     return true;
+}
+
+void CheckSettingsFile(const QString &configFolder)
+{
+    TJSONConfig store;
+    store.setFilename(SettingsFile(configFolder)); // reads the file, throwing when it is damaged
+}
+
+bool RestoreLastState(const QString &configFolder, InvoiceForm &form, PrinterFont &font, QString &printerName)
+{
+    ClearTaxChecks(form.taxGrid());
+    form.itemsGrid().setGridRowCount(ItemGridRows);
+    return LoadSettings(configFolder, form, font, printerName);
 }
 
 } // namespace tally

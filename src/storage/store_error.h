@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "invoice/user_error.h"
 
 namespace tally {
 
 // A failure of a store or file operation. Its text is the message the user sees.
-class StoreError : public std::runtime_error
+class StoreError : public UserError
 {
 public:
-    explicit StoreError(const QString &message);
-    QString message() const { return QString::fromUtf8(what()); }
+    using UserError::UserError;
 };
 
 } // namespace tally

@@ -235,14 +235,22 @@ private slots:
     {
         QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QString>("selected");
-        QTest::addRow("installed") << QStringList {"Office", "Laser"} << "Laser";
-        QTest::addRow("gone") << QStringList {"Office"} << "";
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addRow("installed") << QStringList {"Office", "Laser"} << "Laser" << QString() << QStringList();
+        QTest::addRow("gone") << QStringList {"Office"} << "" << QString() << QStringList();
+        QTest::addRow("refuses") << QStringList {"Office", "Laser"} << ""
+                                 << "The printer is offline."
+                                 << QStringList {"message: The printer \"Laser\" cannot be selected: The printer is "
+                                                 "offline."};
     }
 
     void storedPrinterIsSelectedWhenInstalled()
     {
         QFETCH(QStringList, installed);
         QFETCH(QString, selected);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, asked);
         {
             ScriptedPrompts prompts;
             prompts.termsAnswers = {Answer::Yes};
@@ -254,8 +262,10 @@ private slots:
         ScriptedPrompts prompts;
         FakePrinter printer;
         printer.installed = installed;
+        printer.selectRefusal = refusal;
         auto form = start(prompts, printer);
         QCOMPARE(printer.name, selected);
+        QCOMPARE(prompts.asked, asked);
     }
 
     // Settings that were never loaded are never overwritten with the design content.

@@ -57,14 +57,6 @@ void WriteAll(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// What the window does at its first activation before and while restoring.
-bool StartUp(const QString &folder, PlainInvoiceForm &form, PrinterFont &font, QString &printer)
-{
-    ClearTaxChecks(form.taxes);
-    form.items.setGridRowCount(MaxItems + 1);
-    return LoadSettings(folder, form, font, printer);
-}
-
 // Everything on screen differs from the defaults.
 void FillScreen(PlainInvoiceForm &form, int number)
 {
@@ -135,7 +127,7 @@ private slots:
         FillScreen(form, 1);
         PrinterFont font {"Serif", 10, 3};
         QString printer = "Office";
-        QVERIFY(StartUp(m_folder, form, font, printer));
+        QVERIFY(RestoreLastState(m_folder, form, font, printer));
 
         QCOMPARE(form.number, 1);
         QCOMPARE(form.date, QString());
@@ -169,7 +161,7 @@ private slots:
         PlainInvoiceForm form;
         PrinterFont font;
         QString printer;
-        QVERIFY(StartUp(m_folder, form, font, printer));
+        QVERIFY(RestoreLastState(m_folder, form, font, printer));
         SaveSettings(m_folder, form, font, QString());
         QCOMPARE(ReadAll(settingsFile()), FirstRunSettings());
     }
@@ -228,7 +220,7 @@ private slots:
         WindowLikeForm next(archiveFile());
         PrinterFont font;
         QString printer;
-        QVERIFY(StartUp(m_folder, next, font, printer));
+        QVERIFY(RestoreLastState(m_folder, next, font, printer));
 
         QCOMPARE(next.number, number);
         QCOMPARE(next.archiveLoads, number == 1 ? 0 : 1);
@@ -261,11 +253,11 @@ private slots:
         SaveSettings(m_folder, form, PrinterFont(), QString());
         PrinterFont font;
         QString printer;
-        QVERIFY(StartUp(m_folder, form, font, printer));
+        QVERIFY(RestoreLastState(m_folder, form, font, printer));
         QCOMPARE(printer, QString("Office"));
 
         SaveSettings(m_folder, form, PrinterFont(), "Shop");
-        QVERIFY(StartUp(m_folder, form, font, printer));
+        QVERIFY(RestoreLastState(m_folder, form, font, printer));
         QCOMPARE(printer, QString("Shop"));
     }
 
@@ -308,7 +300,7 @@ private slots:
         WindowLikeForm form(archiveFile());
         PrinterFont font;
         QString printer;
-        QVERIFY(StartUp(m_folder, form, font, printer));
+        QVERIFY(RestoreLastState(m_folder, form, font, printer));
         QCOMPARE(form.number, number);
         QCOMPARE(font.size, size);
         QCOMPARE(font.style, style);

@@ -1,13 +1,15 @@
 #include "support/fake_printer.h"
 
-#include <stdexcept>
+#include "invoice/user_error.h"
 
 namespace tally {
 
 void FakePrinter::selectPrinter(const QString &printer)
 {
     if (!installed.contains(printer))
-        throw std::runtime_error("no such printer");
+        throw UserError(QStringLiteral("no such printer"));
+    if (!selectRefusal.isEmpty())
+        throw UserError(selectRefusal);
     name = printer;
 }
 
@@ -29,7 +31,7 @@ bool FakePrinter::runPrintDialog(int copiesPreset)
 void FakePrinter::beginDocument()
 {
     if (documentOpen)
-        throw std::runtime_error("a document is already open");
+        throw UserError(QStringLiteral("a document is already open"));
     documentOpen = true;
     isAborted = false;
     sheets.clear();
@@ -44,7 +46,7 @@ void FakePrinter::newPage()
 void FakePrinter::drawImage(const QRect &target, const QImage &page)
 {
     if (failOnDraw)
-        throw std::runtime_error("printer failure");
+        throw UserError(QStringLiteral("printer failure"));
     log << QStringLiteral("draw %1x%2@%3,%4,%5,%6")
                .arg(page.width())
                .arg(page.height())

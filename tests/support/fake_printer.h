@@ -38,6 +38,8 @@ public:
     int dialogWidth = 0;
     int dialogHeight = 0;
     int dialogCopiesSeen = 0;
+    // When set, selecting a printer throws this, as a printer the system lists but cannot open.
+    QString selectRefusal;
     // Makes drawImage throw, as a failing driver would.
     bool failOnDraw = false;
     // Makes the printer report the job as aborted once a page is drawn, as when the user

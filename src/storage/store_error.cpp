@@ -1,7 +1,0 @@
-#include "storage/store_error.h"
-
-namespace tally {
-
-StoreError::StoreError(const QString &message) : std::runtime_error(message.toStdString()) { }
-
-} // namespace tally

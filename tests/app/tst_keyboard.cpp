@@ -1,0 +1,274 @@
+#include "app/main_window.h"
+#include "support/fake_printer.h"
+#include "support/scripted_prompts.h"
+#include "support/test_environment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <memory>
+
+using namespace tally;
+using tally::test::ScriptedPrompts;
+
+// The invoice window driven from the keyboard alone, and the texts its memos hand to the files.
+class KeyboardTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<FakePrinter> printer;
+    std::unique_ptr<TMainForm> form;
+
+    template<typename T> T *control(const char *name) { return form->findChild<T *>(QLatin1String(name)); }
+
+    QTableView *grid(const QString &name) { return form->findChild<QTableView *>(name); }
+
+    static bool inside(const QWidget *widget, const QWidget *container)
+    {
+        return widget && (widget == container || container->isAncestorOf(widget));
+    }
+
+    void start(const QByteArray &settings = QByteArray())
+    {
+        prompts = std::make_unique<ScriptedPrompts>();
+        printer = std::make_unique<FakePrinter>();
+        form = std::make_unique<TMainForm>(*prompts, *printer);
+        const QString folder = form->configFolder();
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        QFile user(folder + "User.json");
+        QVERIFY(user.open(QIODevice::WriteOnly));
+        user.write("{ \"User\" : { \"AgreesToTerms\" : true } }");
+        user.close();
+        if (!settings.isNull()) {
+            QFile file(folder + "Settings.json");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(settings);
+        }
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_VERIFY(!form->firstActivationPending());
+    }
+
+    QByteArray settingsBytes() const
+    {
+        QFile file(form->configFolder() + "Settings.json");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void init() { start(); }
+
+    void cleanup()
+    {
+        form.reset();
+        printer.reset();
+        prompts.reset();
+    }
+
+    // Where Tab, Shift+Tab, Ctrl+Tab and Ctrl+Shift+Tab take the focus from a cell of a grid:
+    // "stays" (another cell of the grid), "next" or "previous" (the neighbours in the window's
+    // tab order).
+    void tabLeavesTheGridOnlyAtItsEnds_data()
+    {
+        QTest::addColumn<QString>("gridName");
+        QTest::addColumn<QPoint>("cell"); // column, row of the model
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("lands");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("previous");
+        const QString items = "ItemsGrid";
+        const QString taxes = "TaxGrid";
+        const int none = Qt::NoModifier;
+        const int ctrl = Qt::ControlModifier;
+        const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        const QStringList itemsAround {"FinalTextMemo", "ShippingInfoMemo"};
+        const QStringList taxesAround {"ShowTaxSummaryCheck", "DateEdit"};
+        struct Row
+        {
+            const char *tag;
+            QString grid;
+            QPoint cell;
+            int key;
+            int modifiers;
+            QString lands;
+        };
+        const QList<Row> rows {
+            {"items: Tab inside", items, {1, 5}, Qt::Key_Tab, none, "stays"},
+            {"items: Tab on the last cell", items, {3, 99}, Qt::Key_Tab, none, "next"},
+            {"items: Shift+Tab inside", items, {2, 5}, Qt::Key_Backtab, Qt::ShiftModifier, "stays"},
+            {"items: Shift+Tab on the first cell", items, {0, 0}, Qt::Key_Backtab, Qt::ShiftModifier, "previous"},
+            {"items: Ctrl+Tab inside", items, {1, 5}, Qt::Key_Tab, ctrl, "next"},
+            {"items: Ctrl+Shift+Tab inside", items, {1, 5}, Qt::Key_Backtab, ctrlShift, "previous"},
+            {"taxes: Tab on the last cell", taxes, {2, 19}, Qt::Key_Tab, none, "next"},
+            {"taxes: Tab inside", taxes, {0, 3}, Qt::Key_Tab, none, "stays"},
+            {"taxes: Shift+Tab on the first cell", taxes, {0, 0}, Qt::Key_Backtab, Qt::ShiftModifier, "previous"},
+            {"taxes: Ctrl+Tab inside", taxes, {1, 7}, Qt::Key_Tab, ctrl, "next"},
+        };
+        for (const Row &row : rows) {
+            const QStringList &around = row.grid == items ? itemsAround : taxesAround;
+            QTest::addRow("%s", row.tag) << row.grid << row.cell << row.key << row.modifiers << row.lands
+                                         << around.at(0) << around.at(1);
+        }
+    }
+
+    void tabLeavesTheGridOnlyAtItsEnds()
+    {
+        QFETCH(QString, gridName);
+        QFETCH(QPoint, cell);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, lands);
+        QFETCH(QString, next);
+        QFETCH(QString, previous);
+        QTableView *view = grid(gridName);
+        QVERIFY(view);
+        view->setFocus(Qt::OtherFocusReason);
+        view->setCurrentIndex(view->model()->index(cell.y(), cell.x()));
+        QTRY_VERIFY(inside(QApplication::focusWidget(), view));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QWidget *focus = QApplication::focusWidget();
+        if (lands == "stays") {
+            QVERIFY(inside(focus, view));
+            QVERIFY(view->currentIndex() != view->model()->index(cell.y(), cell.x()));
+        } else {
+            QCOMPARE(focus ? focus->objectName() : QString(), lands == "next" ? next : previous);
+        }
+    }
+
+    // An open cell editor hands in its text before the focus leaves the grid.
+    void leavingTheGridKeepsTheTypedText_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("row");
+        QTest::addRow("Tab on the last cell") << int(Qt::NoModifier) << 99;
+        QTest::addRow("Ctrl+Tab inside") << int(Qt::ControlModifier) << 4;
+    }
+
+    void leavingTheGridKeepsTheTypedText()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(int, row);
+        QTableView *view = grid("ItemsGrid");
+        view->setFocus(Qt::OtherFocusReason);
+        const QModelIndex cell = view->model()->index(row, 3);
+        view->setCurrentIndex(cell);
+        QTest::keyClick(view, Qt::Key_F2); // opens the editor on the current cell
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "12");
+        QTest::keyClick(editor, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("FinalTextMemo"));
+        QCOMPARE(form->itemsGrid().cell(3, row + 1), QStringLiteral("12"));
+    }
+
+    void totalGridTakesTheFocusOnItsFirstValue()
+    {
+        auto *calculate = form->findChild<QWidget *>("CalculateBtn");
+        calculate->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(calculate, Qt::Key_Tab);
+        QTableView *totals = grid("TotalGrid");
+        QTRY_VERIFY(inside(QApplication::focusWidget(), totals));
+        QCOMPARE(totals->currentIndex().column(), 1);
+        QCOMPARE(totals->currentIndex().row(), 0);
+    }
+
+    void calendarOpensFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+        QTest::addRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+    }
+
+    void calendarOpensFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto *date = control<QLineEdit>("DateEdit");
+        date->setFocus(Qt::TabFocusReason);
+        prompts->dates = {QDate(2021, 3, 4)};
+        QTest::keyClick(date, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(prompts->asked, QStringList {"calendar"});
+        QCOMPARE(date->text(), QStringLiteral("March 4, 2021"));
+    }
+
+    void menuTitlesHaveMnemonics()
+    {
+        QStringList titles;
+        for (QAction *action : form->menuBar()->actions())
+            titles << action->text();
+        QCOMPARE(titles, (QStringList {"&File", "&Settings", "&About"}));
+
+        form->menuBar()->setFocus();
+        QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(form->menuBar()->actions().at(0)->menu()->isVisible());
+        QTest::keyClick(form->menuBar()->actions().at(0)->menu(), Qt::Key_Escape);
+    }
+
+    void loadedInvoiceShowsItsFirstLine()
+    {
+        form->itemsGrid().setCell(0, 1, "First line");
+        form->setInvoiceNumber(2);
+        QTableView *items = grid("ItemsGrid");
+        items->scrollToBottom();
+        QVERIFY(items->verticalScrollBar()->value() > 0);
+        form->setInvoiceNumber(1);
+        QCOMPARE(items->verticalScrollBar()->value(), 0);
+    }
+
+    // The memos hand the files every character they hold; only a line break becomes CR LF.
+    void memoTextsKeepEveryCharacter_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("handedBack");
+        QTest::addRow("no-break space") << QString("Acme\u00A0Ltd") << QString("Acme\u00A0Ltd");
+        QTest::addRow("line separator") << QString("a\u2028b") << QString("a\u2028b");
+        QTest::addRow("CR LF") << QString("a\r\nb") << QString("a\r\nb");
+        QTest::addRow("lone LF and CR") << QString("a\nb\rc") << QString("a\r\nb\r\nc");
+        QTest::addRow("tab and accents") << QString("Caf\u00E9\tZ\u00FCrich") << QString("Caf\u00E9\tZ\u00FCrich");
+    }
+
+    void memoTextsKeepEveryCharacter()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, handedBack);
+        form->setCustomerInfo(stored);
+        QCOMPARE(form->customerInfo(), handedBack);
+        form->setFinalText(stored);
+        QCOMPARE(form->finalText(), handedBack);
+    }
+
+    // A damaged settings file is reported when the window closes, as it was at start, and
+    // stays as it is.
+    void closingWithDamagedSettingsSaysSo()
+    {
+        cleanup();
+        const QByteArray damaged("{ \"date\" : ");
+        start(damaged);
+        QCOMPARE(prompts->asked.size(), 1);
+        QVERIFY2(prompts->asked.at(0).startsWith("message: Error at line"), qPrintable(prompts->asked.at(0)));
+        form->close();
+        QCOMPARE(prompts->asked.size(), 2);
+        QCOMPARE(prompts->asked.at(1), prompts->asked.at(0));
+        QCOMPARE(settingsBytes(), damaged);
+    }
+};
+
+TV_TEST_MAIN(KeyboardTest)
+#include "tst_keyboard.moc"
