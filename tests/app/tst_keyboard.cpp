@@ -2,6 +2,7 @@
 #include "support/fake_printer.h"
 #include "support/scripted_prompts.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +18,9 @@
 #include <memory>
 
 using namespace tally;
+using tally::test::ReadFileBytes;
 using tally::test::ScriptedPrompts;
+using tally::test::WriteFileBytes;
 
 // The invoice window driven from the keyboard alone, and the texts its memos hand to the files.
 class KeyboardTest : public QObject
@@ -45,26 +48,16 @@ class KeyboardTest : public QObject
         const QString folder = form->configFolder();
         QDir(folder).removeRecursively();
         QVERIFY(QDir().mkpath(folder));
-        QFile user(folder + "User.json");
-        QVERIFY(user.open(QIODevice::WriteOnly));
-        user.write("{ \"User\" : { \"AgreesToTerms\" : true } }");
-        user.close();
-        if (!settings.isNull()) {
-            QFile file(folder + "Settings.json");
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(settings);
-        }
+        QVERIFY(WriteFileBytes(folder + "User.json", "{ \"User\" : { \"AgreesToTerms\" : true } }"));
+        if (!settings.isNull())
+            QVERIFY(WriteFileBytes(folder + "Settings.json", settings));
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTRY_VERIFY(!form->firstActivationPending());
     }
 
-    QByteArray settingsBytes() const
-    {
-        QFile file(form->configFolder() + "Settings.json");
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray settingsBytes() const { return ReadFileBytes(form->configFolder() + "Settings.json"); }
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }

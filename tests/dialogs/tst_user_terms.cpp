@@ -2,6 +2,7 @@
 #include "storage/store_error.h"
 #include "support/scripted_prompts.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,26 +16,15 @@
 #include <QTimer>
 
 using namespace tally;
+using tally::test::ReadFileBytes;
 using tally::test::ScriptedPrompts;
+using tally::test::WriteFileBytes;
 
 Q_DECLARE_METATYPE(tally::Answer)
 
 namespace {
 
 const QByteArray AgreedFile = "{\r\n  \"User\" : {\r\n    \"AgreesToTerms\" : true\r\n  }\r\n}";
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 } // namespace
 
@@ -194,14 +184,14 @@ private slots:
             QVERIFY(!QFileInfo::exists(folder + "User.json"));
             return;
         }
-        QCOMPARE(ReadAll(folder + "User.json"), AgreedFile);
+        QCOMPARE(ReadFileBytes(folder + "User.json"), AgreedFile);
 
         // The next run asks nothing and leaves the file as it is.
         const QDateTime written = QFileInfo(folder + "User.json").lastModified();
         ScriptedPrompts secondRun;
         QVERIFY(CheckUserTerms(folder, "User.json", TermsText(), secondRun));
         QVERIFY(secondRun.asked.isEmpty());
-        QCOMPARE(ReadAll(folder + "User.json"), AgreedFile);
+        QCOMPARE(ReadFileBytes(folder + "User.json"), AgreedFile);
         QCOMPARE(QFileInfo(folder + "User.json").lastModified(), written);
     }
 
@@ -211,7 +201,7 @@ private slots:
         ScriptedPrompts prompts;
         prompts.termsAnswers = {Answer::Yes};
         QVERIFY(CheckUserTerms(folder, "User.json", TermsText(), prompts));
-        QCOMPARE(ReadAll(folder + "User.json"), AgreedFile);
+        QCOMPARE(ReadFileBytes(folder + "User.json"), AgreedFile);
     }
 
     void askedUntilAgreed_data()
@@ -235,20 +225,20 @@ private slots:
         QFETCH(QByteArray, afterAgree);
 
         const QString folder = existingFolder();
-        WriteAll(folder + "User.json", content);
+        QVERIFY(WriteFileBytes(folder + "User.json", content));
 
         for (Answer refusal : {Answer::No, Answer::Cancel}) {
             ScriptedPrompts prompts;
             prompts.termsAnswers = {refusal};
             QVERIFY(!CheckUserTerms(folder, "User.json", TermsText(), prompts));
             QCOMPARE(prompts.asked, QStringList {"terms"});
-            QCOMPARE(ReadAll(folder + "User.json"), content);
+            QCOMPARE(ReadFileBytes(folder + "User.json"), content);
         }
 
         ScriptedPrompts prompts;
         prompts.termsAnswers = {Answer::Yes};
         QVERIFY(CheckUserTerms(folder, "User.json", TermsText(), prompts));
-        QCOMPARE(ReadAll(folder + "User.json"), afterAgree);
+        QCOMPARE(ReadFileBytes(folder + "User.json"), afterAgree);
     }
 
     void unreadableFileIsReportedAndKept_data()
@@ -266,23 +256,23 @@ private slots:
 
         const QString folder = existingFolder();
         const QString path = folder + "User.json";
-        WriteAll(path, content);
+        QVERIFY(WriteFileBytes(path, content));
         ScriptedPrompts prompts;
         QVERIFY(!CheckUserTerms(folder, "User.json", TermsText(), prompts));
         QCOMPARE(prompts.asked, QStringList {"message: Error in \"" + path + "\""});
-        QCOMPARE(ReadAll(path), content);
+        QCOMPARE(ReadFileBytes(path), content);
     }
 
     void failedWriteReachesTheCaller()
     {
         // A plain file where the data folder should be: the configuration folder cannot be made.
         const QString blocker = m_base.path() + "/blocker";
-        WriteAll(blocker, "x");
+        QVERIFY(WriteFileBytes(blocker, "x"));
         ScriptedPrompts prompts;
         prompts.termsAnswers = {Answer::Yes};
         QVERIFY_THROWS_EXCEPTION(StoreError,
                                  CheckUserTerms(blocker + "/Tallyvane/", "User.json", TermsText(), prompts));
-        QCOMPARE(ReadAll(blocker), QByteArray("x"));
+        QCOMPARE(ReadFileBytes(blocker), QByteArray("x"));
     }
 };
 
