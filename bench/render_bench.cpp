@@ -1,12 +1,16 @@
 // Renders a realistic invoice through the fake printer and compares the time with the bare
 // cost of the same number of page bitmaps (allocate and fill white), the floor no renderer
-// can go below.
+// can go below. Then renders the same invoice with a closing comment of one long word (a
+// pasted blob without a space, the worst case for wrapping) and compares it with the plain
+// invoice.
 //
-//   render_bench [--items N] [--dpi D] [--docs FOLDER]
+//   render_bench [--items N] [--dpi D] [--comment LENGTH] [--docs FOLDER]
 //
+// --comment 0 leaves the long-comment run out (default 100000 characters).
 // --docs writes a one-page and a three-page sample invoice as PNG files instead (150 dpi unless
 // --dpi says otherwise).
 
+#include "printing/page_canvas.h"
 #include "printing/page_renderer.h"
 #include "support/fake_printer.h"
 
@@ -17,6 +21,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 using namespace tally;
@@ -28,6 +33,14 @@ long PeakMegabytes()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+// Processor time of this thread: what the work costs while other programs share the machine.
+qint64 ThreadCpuNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 QImage SampleLogo()
@@ -133,6 +146,7 @@ int main(int argc, char *argv[])
 
     int items = 100;
     int dpi = 0;
+    int commentLength = 100000;
     QString docs;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -140,10 +154,12 @@ int main(int argc, char *argv[])
             items = args[++i].toInt();
         else if (args[i] == QLatin1String("--dpi") && i + 1 < args.size())
             dpi = args[++i].toInt();
+        else if (args[i] == QLatin1String("--comment") && i + 1 < args.size())
+            commentLength = args[++i].toInt();
         else if (args[i] == QLatin1String("--docs") && i + 1 < args.size())
             docs = args[++i];
         else {
-            std::fprintf(stderr, "usage: render_bench [--items N] [--dpi D] [--docs FOLDER]\n");
+            std::fprintf(stderr, "usage: render_bench [--items N] [--dpi D] [--comment LENGTH] [--docs FOLDER]\n");
             return 2;
         }
     }
@@ -198,5 +214,50 @@ int main(int argc, char *argv[])
     std::printf("peak memory MB: %ld (at start %ld, pages %.0f, limit %.0f)\n", renderPeak, startMegabytes,
                 pagesMegabytes, pagesMegabytes + 64 + startMegabytes);
     std::printf("ratio: %.2f\n", double(renderBest) / double(floorBest));
+
+    if (commentLength > 0) {
+        TInvoiceDate commented = snapshot;
+        QString blob;
+        blob.reserve(commentLength);
+        for (int i = 0; i < commentLength; ++i)
+            blob.append(QLatin1Char(char('a' + i % 26)));
+        commented.FinalText.append(blob);
+        qint64 commentBest = -1;
+        size_t commentPages = 0;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            const PageList pages = RenderInvoicePages(commented, printer);
+            const qint64 elapsed = timer.nsecsElapsed();
+            commentBest = commentBest < 0 ? elapsed : std::min(commentBest, elapsed);
+            commentPages = pages.size();
+        }
+        std::printf("long comment: %d characters without a space, pages: %zu\n", commentLength, commentPages);
+        std::printf("long comment render ms: %.1f (best of %d)\n", commentBest / 1e6, runs);
+        std::printf("long comment ratio to the plain render: %.2f\n", double(commentBest) / double(renderBest));
+
+        // The wrapping alone, in the font and width the page gives the closing comment.
+        QImage none;
+        GlyphCache glyphs;
+        PageCanvas canvas(none, glyphs);
+        canvas.setFont(commented.FontName, commented.FontSize * (dpi / 150 + 1), false);
+        const int margin = printer.width / 20;
+        const int width = (printer.width - margin - 1) - margin - 2 * MeasureTextMetrics(canvas).CharWidth;
+        qint64 wrapBest = -1;
+        qint64 wrapCpuBest = -1;
+        TArrayOfString lines;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer timer;
+            const qint64 cpuStart = ThreadCpuNanoseconds();
+            timer.start();
+            WrapArrayOfString(canvas, width, commented.FinalText, lines);
+            const qint64 elapsed = timer.nsecsElapsed();
+            const qint64 cpu = ThreadCpuNanoseconds() - cpuStart;
+            wrapBest = wrapBest < 0 ? elapsed : std::min(wrapBest, elapsed);
+            wrapCpuBest = wrapCpuBest < 0 ? cpu : std::min(wrapCpuBest, cpu);
+        }
+        std::printf("long comment wrap ms: %.1f, processor ms: %.1f (best of %d; %lld lines of %d px)\n",
+                    wrapBest / 1e6, wrapCpuBest / 1e6, runs, static_cast<long long>(lines.size()), width);
+    }
     return 0;
 }

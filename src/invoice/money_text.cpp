@@ -20,14 +20,11 @@ struct Decimal
     int pointPos = 0;
 };
 
-Decimal ToDecimal15(double value)
+// The digits of std::to_chars in scientific form ("-1.005e+00"), without trailing zeros.
+Decimal FromScientific(const char *begin, const char *end)
 {
     Decimal d;
-    if (value == 0.0)
-        return d;
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    std::string s(buf, res.ptr);
+    std::string s(begin, end);
     d.negative = s[0] == '-';
     if (d.negative)
         s.erase(0, 1);
@@ -40,7 +37,31 @@ Decimal ToDecimal15(double value)
     while (!d.digits.empty() && d.digits.back() == '0')
         d.digits.pop_back();
     d.pointPos = exponent + 1;
+    if (d.digits.empty())
+        d.pointPos = 0;
     return d;
+}
+
+constexpr int ReadableDigits = 15;
+
+Decimal ToDecimal15(double value)
+{
+    if (value == 0.0)
+        return {};
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, ReadableDigits - 1);
+    return FromScientific(buf, res.ptr);
+}
+
+// The shortest decimal that reads back as the same double: every digit the double holds,
+// none of the noise beyond. 12345678901234.56 → {"1234567890123456", pointPos 14}.
+Decimal ToShortestDecimal(double value)
+{
+    if (value == 0.0)
+        return {};
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    return FromScientific(buf, res.ptr);
 }
 
 // Rounds to `places` decimals, halves away from zero, on the decimal digits.
@@ -74,6 +95,21 @@ Decimal RoundDecimal(Decimal d, int places)
     if (d.digits.empty())
         d.pointPos = 0;
     return d;
+}
+
+// Cents, halves away from zero. Whether the rest is a half is decided on the 15-digit form,
+// as a person reads the number (1.005 → 1.01, 1.005 × 3 = 3.0149999999999997 → 3.02), as
+// long as the digit that decides lies within those 15 digits, that is below 10^12. From
+// there on the 15-digit form has already rounded at or above the cents and lost digits the
+// double holds (12345678901234.56 would read 12345678901234.6, and 1234567890123.125 a tie
+// rounded to even), so the shortest form of the double decides: 12345678901234.56 stays.
+Decimal RoundToCents(double value)
+{
+    constexpr int places = 2;
+    const Decimal readable = ToDecimal15(value);
+    if (readable.pointPos + places < ReadableDigits)
+        return RoundDecimal(readable, places);
+    return RoundDecimal(ToShortestDecimal(value), places);
 }
 
 // Fixed-point text with exactly `places` decimals (places 0: no point). Zero has no sign.
@@ -199,22 +235,21 @@ double RoundMoney(double value)
 {
     if (!std::isfinite(value))
         return value;
-    const Decimal rounded = RoundDecimal(ToDecimal15(value), 2);
-    return ParseAscii(FixedText(rounded, 2));
+    return ParseAscii(FixedText(RoundToCents(value), 2));
 }
 
 QString MoneyText(double value)
 {
     // A sum or product too large for a double: say so instead of printing "inf".
     if (!std::isfinite(value))
-        return QStringLiteral("Overflow");
-    return QLatin1Char('$') + QString::fromStdString(FixedText(RoundDecimal(ToDecimal15(value), 2), 2));
+        return OverflowText;
+    return QLatin1Char('$') + QString::fromStdString(FixedText(RoundToCents(value), 2));
 }
 
 QString QuantityText(double value)
 {
     if (!std::isfinite(value))
-        return QStringLiteral("Overflow");
+        return OverflowText;
     const Decimal d = ToDecimal15(value);
     if (d.digits.empty())
         return QStringLiteral("0");
@@ -241,7 +276,8 @@ QString StripDollar(const QString &text)
 
 QString EnsureDollar(const QString &text)
 {
-    if (text.contains(QLatin1Char('$')))
+    // The calculation's word for a sum too large to hold is not an amount.
+    if (text.contains(QLatin1Char('$')) || text == OverflowText)
         return text;
     return QLatin1Char('$') + text;
 }

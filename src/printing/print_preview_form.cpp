@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace tally {
@@ -23,8 +24,7 @@ TPrintPreviewForm::TPrintPreviewForm(int width, int height, const PageList *page
     PageImage = new FittedImage(this);
     PageImage->setObjectName(QStringLiteral("PageImage"));
     PageImage->setGeometry(5, 50, std::max(0, int(w - 10)), std::max(0, int(h - 60)));
-    connect(PageImage, &FittedImage::wheelTowardUser, this, &TPrintPreviewForm::ForwardBtnClick);
-    connect(PageImage, &FittedImage::wheelAwayFromUser, this, &TPrintPreviewForm::BackBtnClick);
+    PageImage->installEventFilter(this);
 
     BackBtn = new QPushButton(QStringLiteral("Back"), this);
     BackBtn->setObjectName(QStringLiteral("BackBtn"));
@@ -63,6 +63,27 @@ void TPrintPreviewForm::FormResize()
     ForwardBtn->setGeometry(int(w * 0.5 + 5), ForwardBtn->y(), buttonWidth, ForwardBtn->height());
     // The page area keeps its distances to all four edges.
     PageImage->setGeometry(5, 50, std::max(0, width() - 10), std::max(0, height() - 60));
+}
+
+bool TPrintPreviewForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == PageImage && event->type() == QEvent::Wheel)
+        WheelTurned(static_cast<QWheelEvent *>(event)->angleDelta().y());
+    return QDialog::eventFilter(watched, event); // the wheel stays unhandled, as before
+}
+
+void TPrintPreviewForm::WheelTurned(int angleDelta)
+{
+    // A touchpad or a free-spinning wheel sends many small deltas: a page per full notch
+    // of 120, or a single swipe would race through the whole invoice. A turn the other
+    // way starts afresh.
+    if ((angleDelta < 0 && m_wheelAngle > 0) || (angleDelta > 0 && m_wheelAngle < 0))
+        m_wheelAngle = 0;
+    m_wheelAngle += angleDelta;
+    for (; m_wheelAngle <= -WheelNotch; m_wheelAngle += WheelNotch)
+        ForwardBtnClick();
+    for (; m_wheelAngle >= WheelNotch; m_wheelAngle -= WheelNotch)
+        BackBtnClick();
 }
 
 void TPrintPreviewForm::ShowPage()

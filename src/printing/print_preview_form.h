@@ -28,11 +28,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The angle of one notch of a mouse wheel, in eighths of a degree.
+    static constexpr int WheelNotch = 120;
+
     void FormResize();
+    // Rolled toward the user (negative) pages forward, away from the user back.
+    void WheelTurned(int angleDelta);
     void ShowPage();
     bool HasPages() const { return Pages && !Pages->empty(); }
+
+    int m_wheelAngle = 0; // turned since the last page step
 };
 
 } // namespace tally

@@ -90,12 +90,30 @@ private slots:
         QTest::newRow("product") << 0.5 * 0.25 << "$0.13";
         QTest::newRow("sum") << 0.1 + 0.2 << "$0.30";
         QTest::newRow("three times 0.10") << 3 * 0.1 << "$0.30";
+        QTest::newRow("1.005 times 3 as a person reads it") << 1.005 * 3 << "$3.02";
         QTest::newRow("negative") << -5.0 << "$-5.00";
         QTest::newRow("negative half away from zero") << -0.125 << "$-0.13";
         QTest::newRow("negative zero") << -0.001 << "$0.00";
         QTest::newRow("carry") << 9.995 << "$10.00";
         QTest::newRow("tiny") << 1e-20 << "$0.00";
         QTest::newRow("large") << 1e20 << "$100000000000000000000.00";
+        // Above 10^12 the cents lie beyond 15 digits: the double's own digits count.
+        QTest::newRow("12 digits, half up") << 999999999999.995 << "$1000000000000.00";
+        QTest::newRow("13 digits, exact tie away from zero") << 1234567890123.125 << "$1234567890123.13";
+        QTest::newRow("13 digits, exact tie negative") << -1234567890123.375 << "$-1234567890123.38";
+        QTest::newRow("13 digits") << 9999999999999.99 << "$9999999999999.99";
+        QTest::newRow("10^13") << 1e13 << "$10000000000000.00";
+        QTest::newRow("10^13 and 5 cents") << 10000000000000.05 << "$10000000000000.05";
+        QTest::newRow("14 digits and cents") << 12345678901234.56 << "$12345678901234.56";
+        QTest::newRow("14 digits negative") << -12345678901234.56 << "$-12345678901234.56";
+        QTest::newRow("14 digits, half cent") << 10000000000000.005 << "$10000000000000.01";
+        QTest::newRow("14 digits, a cent") << 70000000000000.01 << "$70000000000000.01";
+        QTest::newRow("15 digits") << 123456789012345.67 << "$123456789012345.67";
+        QTest::newRow("15 digits negative") << -123456789012345.67 << "$-123456789012345.67";
+        // A cent finer than the double: its nearest value, 99999999999999.984375, is what it holds.
+        QTest::newRow("cents finer than the double") << 99999999999999.99 << "$99999999999999.98";
+        QTest::newRow("10^15 and a half") << 1000000000000000.5 << "$1000000000000000.50";
+        QTest::newRow("sum of large amounts") << 12345678901234.5 + 0.06 << "$12345678901234.56";
         QTest::newRow("overflowed") << std::numeric_limits<double>::infinity() << "Overflow";
         QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "Overflow";
     }
@@ -171,6 +189,10 @@ private slots:
                                       << "5"
                                       << "5$"
                                       << "$5.00";
+        QTest::newRow("overflow word") << "Overflow"
+                                       << "Overflow"
+                                       << "Overflow"
+                                       << "Overflow";
         QTest::newRow("overflowing amount") << "1e999"
                                             << "1e999"
                                             << "$1e999"

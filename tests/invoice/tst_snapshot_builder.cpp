@@ -169,6 +169,23 @@ private slots:
         QVERIFY(s.Logo.isNull());
     }
 
+    // A sum too large to hold prints as the line beside it does, without a "$".
+    void overflowingTotalsKeepTheirWord()
+    {
+        Command cmd;
+        cmd.form.taxSummary = false;
+        cmd.form.items.setColumn(0, {"Items", "Big", "Big"});
+        cmd.form.items.setColumn(3, {"Total", "Overflow", "Overflow"});
+        cmd.form.totals.setColumn(1, {"Overflow", "$0.00", "5", "Overflow"});
+        QVERIFY(cmd.build());
+        QCOMPARE(cmd.snapshot.Items.size(), size_t(2));
+        QCOMPARE(cmd.snapshot.Items[0].LineTotal, QString("Overflow"));
+        QCOMPARE(cmd.snapshot.Subtotal, QString("Overflow"));
+        QCOMPARE(cmd.snapshot.TaxTotal, QString("$0.00"));
+        QCOMPARE(cmd.snapshot.Shipping, QString("$5"));
+        QCOMPARE(cmd.snapshot.Total, QString("Overflow"));
+    }
+
     void taxSummary_data()
     {
         QTest::addColumn<bool>("shown");

@@ -131,6 +131,31 @@ private slots:
         QVERIFY(form.PageImage->image() == pages[1]);
     }
 
+    // A page per full notch of 120, however finely the turn arrives.
+    void wheelStepsPerFullNotch_data()
+    {
+        QTest::addColumn<QList<int>>("deltas");
+        QTest::addColumn<int>("page");
+        QTest::addRow("touchpad, eight eighths of a notch") << QList<int>(8, -15) << 1;
+        QTest::addRow("seven eighths are no step yet") << QList<int>(7, -15) << 0;
+        QTest::addRow("a swipe of three notches") << QList<int>(30, -12) << 3;
+        QTest::addRow("two notches at once") << QList<int> {-240} << 2;
+        QTest::addRow("forward, then back in small steps") << QList<int> {-120, -120, 40, 40, 40} << 1;
+        QTest::addRow("a turn the other way starts afresh") << QList<int> {-90, 30, -90} << 0;
+        QTest::addRow("never past the last page") << QList<int>(20, -120) << 4;
+    }
+    void wheelStepsPerFullNotch()
+    {
+        QFETCH(QList<int>, deltas);
+        QFETCH(int, page);
+        const PageList pages = Pages(5);
+        TPrintPreviewForm form(596, 512, &pages);
+        for (const int delta : deltas)
+            QVERIFY(!Wheel(form.PageImage, delta));
+        QCOMPARE(form.PageIndex, page);
+        QVERIFY(form.PageImage->image() == pages[size_t(page)]);
+    }
+
     void noPagesNothingHappens()
     {
         const PageList none;

@@ -22,6 +22,76 @@ public:
     mutable int calls = 0;
 };
 
+// Widths that differ by letter and are not a sum of single widths: "AV" kerns 3 pixels
+// closer, like a real font. A longer text is still never narrower.
+class KerningCanvas : public TextCanvas
+{
+public:
+    int TextWidth(const QString &text) const override
+    {
+        ++calls;
+        measured += text.size();
+        int width = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            width += c == QLatin1Char('i') ? 4 : c == QLatin1Char('m') ? 15 : c.isSurrogate() ? 6 : 9;
+            if (i > 0 && text.at(i - 1) == QLatin1Char('A') && c == QLatin1Char('V'))
+                width -= 3;
+        }
+        return width;
+    }
+    int TextHeight(const QString &) const override { return 12; }
+    mutable qint64 calls = 0;
+    mutable qint64 measured = 0; // characters measured in all
+};
+
+// The wrapping rule written out the plain way: every prefix of the rest measured from one
+// character up, the whole rest measured before each piece.
+TArrayOfString ReferenceWrap(const TextCanvas &canvas, const QStringList &source, int width)
+{
+    TArrayOfString lines;
+    for (QString rest : source) {
+        while (canvas.TextWidth(rest) > width) {
+            qsizetype overflow = 1;
+            while (overflow < rest.size() && canvas.TextWidth(rest.left(overflow)) <= width)
+                ++overflow;
+            qsizetype length = 0;
+            for (qsizetype k = overflow - 1; k >= 1 && length == 0; --k) {
+                if (rest.at(k - 1) == QLatin1Char(' '))
+                    length = k;
+            }
+            if (length == 0) {
+                length = overflow > 1 ? overflow - 1 : 1;
+                if (length < rest.size() && rest.at(length - 1).isHighSurrogate() && rest.at(length).isLowSurrogate())
+                    length = length > 1 ? length - 1 : length + 1;
+            }
+            if (length >= rest.size())
+                break;
+            lines.append(rest.left(length));
+            rest.remove(0, length);
+        }
+        lines.append(rest);
+    }
+    return lines;
+}
+
+// A pasted blob: letters of several widths, kerning pairs and emoji, and no space unless asked.
+QString LongText(int length, bool withSpaces)
+{
+    static const QString pieces[]
+        = {QStringLiteral("mi"),  QStringLiteral("AV"),  QStringLiteral("x"), QString::fromUtf8("\xF0\x9F\x98\x80"),
+           QStringLiteral("iii"), QStringLiteral("mmVA")};
+    QString text;
+    unsigned seed = 7;
+    while (text.size() < length) {
+        seed = seed * 1103515245u + 12345u;
+        text += pieces[(seed >> 16) % 6];
+        if (withSpaces && (seed >> 8) % 7 == 0)
+            text += (seed >> 4) % 3 == 0 ? QStringLiteral("  ") : QStringLiteral(" ");
+    }
+    return text;
+}
+
 } // namespace
 
 class TextMetricsTest : public QObject
@@ -110,6 +180,46 @@ private slots:
         TArrayOfString viaArray = {"stale"};
         WrapArrayOfString(canvas, width, source, viaArray);
         QCOMPARE(viaArray, lines);
+    }
+
+    // Long text wraps to exactly the lines of the plain rule, at widths from none to wide.
+    void longTextWrapsLikeThePlainRule_data()
+    {
+        QTest::addColumn<bool>("withSpaces");
+        QTest::addColumn<int>("width");
+        for (const bool spaces : {false, true}) {
+            for (const int width : {-4, 0, 5, 9, 14, 20, 37, 100, 433, 1500}) {
+                QTest::addRow("%s, width %d", spaces ? "words" : "one word", width) << spaces << width;
+            }
+        }
+    }
+    void longTextWrapsLikeThePlainRule()
+    {
+        QFETCH(bool, withSpaces);
+        QFETCH(int, width);
+        const QStringList source
+            = {LongText(1500, withSpaces), QString(), QStringLiteral("short"), LongText(700, !withSpaces)};
+        KerningCanvas canvas;
+        const TArrayOfString expected = ReferenceWrap(canvas, source, width);
+        TArrayOfString lines;
+        WrapStrings(canvas, source, width, lines);
+        QCOMPARE(lines, expected);
+        QCOMPARE(lines.join(QString()), source.join(QString()));
+    }
+
+    // A 100,000-character word costs a few measurements of about one piece each, not a
+    // measurement of every prefix or of the whole rest for every piece (billions of characters).
+    void longWordMeasuresPiecesNotTheRest()
+    {
+        const QString word = LongText(100000, false);
+        KerningCanvas canvas;
+        TArrayOfString lines;
+        WrapStrings(canvas, {word}, 600, lines);
+        QVERIFY2(canvas.measured < 40 * word.size(), qPrintable(QString::number(canvas.measured)));
+        QVERIFY(lines.size() > 1000);
+        QCOMPARE(lines.join(QString()), word);
+        for (const QString &line : lines)
+            QVERIFY(canvas.TextWidth(line) <= 600);
     }
 
     void wrapsInPlace()
