@@ -262,14 +262,16 @@ private slots:
         QTest::addRow("png 6000 x 6000") << "big.png" << TwoColourPng(6000, 6000) << QSize(2048, 2048);
         QTest::addRow("interlaced png 8000 x 5000")
             << "big-interlaced.png" << TwoColourPng(8000, 5000, true) << QSize(2048, 1280);
-        QImage photo(3000, 1000, QImage::Format_RGB32);
-        photo.fill(Qt::blue);
-        QPainter(&photo).fillRect(0, 0, 750, 1000, Qt::red);
         QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, "JPEG", 95);
-        QTest::addRow("jpeg 3000 x 1000") << "photo.jpg" << jpeg << QSize(2048, 683);
+        {
+            QImage photo(9000, 6000, QImage::Format_RGB888);
+            photo.fill(Qt::blue);
+            QPainter(&photo).fillRect(0, 0, 2250, 6000, Qt::red);
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            photo.save(&buffer, "JPEG", 90);
+        }
+        QTest::addRow("jpeg 9000 x 6000") << "photo.jpg" << jpeg << QSize(2048, 1365);
     }
     void largePicturesAreReadScaled()
     {
@@ -287,7 +289,6 @@ private slots:
         // which the window shows and the snapshot prints.
         QCOMPARE(ReadFile(KeptLogoPath(m_folder)), bytes);
         QCOMPARE(LoadKeptLogo(m_folder), logo);
-        QVERIFY(!PicturePreview(file(name), 160).isNull());
         QCOMPARE(PicturePreview(file(name), 160).size(), ScaledPictureSize(size, 160));
     }
 
