@@ -298,6 +298,9 @@ void TMainForm::buildControls(QWidget *client)
     for (int i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
     setTabOrder(tabOrder.last(), LogoImage);
+    // In the ring the logo also comes just before the first control, where the window would
+    // put the focus when it opens; it opens on the first control of the design instead.
+    tabOrder.first()->setFocus();
 
     InstallItemsGridKeyFilter(ItemsGrid, InvoiceEdited);
     InstallTaxGridKeyFilter(TaxGrid, InvoiceEdited);

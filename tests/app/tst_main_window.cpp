@@ -475,6 +475,7 @@ private slots:
         QFETCH(int, modifiers);
         auto *last = control<QPushButton>("PrintPreviewBtn");
         auto *logo = control<FittedImage>("LogoImage");
+        QCOMPARE(QApplication::focusWidget(), control<QPlainTextEdit>("CompanyInfoMemo")); // where the window opens
         last->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), last);
         QTest::keyClick(last, Qt::Key_Tab);
