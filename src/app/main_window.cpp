@@ -15,19 +15,16 @@
 #include "printing/print_job.h"
 #include "printing/printer_service.h"
 #include "storage/archive.h"
+#include "storage/kept_logo.h"
 #include "storage/settings.h"
 #include "storage/store_error.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +33,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -46,16 +42,11 @@ namespace tally {
 
 namespace {
 
-const QString LogoFileName = QStringLiteral("Logo");
 const QString LogoError
     = QStringLiteral("Error loading company logo. The logo file type should be: .bmp .png .jpg .jpeg");
 const QString PictureFilter = QStringLiteral("Image (*.png *.bmp *.jpeg *.jpg *.gif)");
 const QString UnknownError = QStringLiteral("An unexpected error occurred.");
 const QString OutOfMemory = QStringLiteral("There is not enough memory to finish this command.");
-
-// A logo file larger than this is refused before it is read; decoded pictures are further
-// bounded by the image reader's allocation limit.
-constexpr qint64 LargestLogoFile = 64 * 1024 * 1024;
 
 constexpr int GridRowHeight = 24;
 constexpr int MenuBarHeight = 24;
@@ -77,44 +68,6 @@ void ShowStoredText(QPlainTextEdit *memo, const QString &stored)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     memo->setPlainText(text);
-}
-
-QByteArray PictureFormatForName(const QString &fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == QLatin1String("png") || suffix == QLatin1String("bmp") || suffix == QLatin1String("gif"))
-        return suffix.toLatin1();
-    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
-        return QByteArrayLiteral("jpeg");
-    return QByteArray();
-}
-
-bool ReadSmallFile(const QString &path, QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > LargestLogoFile)
-        return false;
-    bytes = file.read(LargestLogoFile + 1);
-    return bytes.size() <= LargestLogoFile && !file.error();
-}
-
-// Decodes a picture; with a format, the content must be of that format, without one the
-// format is recognised from the content. A null image when it cannot be read, is too large
-// or memory runs out.
-QImage DecodePicture(const QByteArray &bytes, const QByteArray &format)
-{
-    try {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        if (!buffer.open(QIODevice::ReadOnly))
-            return QImage();
-        QImageReader reader(&buffer, format);
-        if (!format.isEmpty())
-            reader.setAutoDetectImageFormat(false);
-        return reader.read();
-    } catch (const std::bad_alloc &) {
-        return QImage();
-    }
 }
 
 QPlainTextEdit *MakeMemo(QWidget *parent, const char *name, const QString &text, bool wordWrap)
@@ -233,6 +186,9 @@ void TMainForm::buildControls(QWidget *client)
     LogoImage->setObjectName(QStringLiteral("LogoImage"));
     LogoImage->setCursor(Qt::PointingHandCursor);
     LogoImage->setToolTip(QStringLiteral("Click to add your logo."));
+    // Reached by Tab after the last control; Space or Enter opens the picture dialog.
+    LogoImage->setFocusPolicy(Qt::StrongFocus);
+    LogoImage->installEventFilter(this);
     place(LogoImage, 16, 32, 100, 100, Left | Top);
     LogoLabel = MakeLabel(client, "LogoLabel", QStringLiteral("Logo"));
     LogoLabel->setCursor(Qt::PointingHandCursor);
@@ -347,6 +303,10 @@ void TMainForm::buildControls(QWidget *client)
         TotalGrid,         SaveBtn,          PrintBtn,         PrintPreviewBtn};
     for (int i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+    setTabOrder(tabOrder.last(), LogoImage);
+    // In the ring the logo also comes just before the first control, where the window would
+    // put the focus when it opens; it opens on the first control of the design instead.
+    tabOrder.first()->setFocus();
 
     InstallItemsGridKeyFilter(ItemsGrid, InvoiceEdited);
     InstallTaxGridKeyFilter(TaxGrid, InvoiceEdited);
@@ -653,6 +613,15 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == LogoLabel && event->type() == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             guard([this] { LogoImageClick(); });
+    } else if (watched == LogoImage && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (!key->isAutoRepeat())
+                    guard([this] { LogoImageClick(); });
+                return true;
+            }
+        }
     } else if (watched == DateEdit) {
         switch (event->type()) {
         case QEvent::MouseButtonRelease:
@@ -746,19 +715,8 @@ void TMainForm::LogoImageClick()
     const std::optional<QString> chosen = m_prompts.openPicture(m_pictureFolder, PictureFilter);
     if (!chosen)
         return;
-    // The picture is checked by decoding it, then its very bytes are kept: not every format
-    // can be written back, and a copy must be exactly what was checked.
-    QByteArray bytes;
-    QImage picture;
-    const QByteArray format = PictureFormatForName(*chosen);
-    if (!format.isEmpty() && ReadSmallFile(*chosen, bytes))
-        picture = DecodePicture(bytes, format);
-    bool kept = false;
-    if (!picture.isNull()) {
-        QSaveFile copy(ConfigFolder + LogoFileName);
-        kept = copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit();
-    }
-    if (!kept) {
+    const QImage picture = KeepLogo(*chosen, ConfigFolder);
+    if (picture.isNull()) {
         m_prompts.showMessage(LogoError);
         return;
     }
@@ -767,16 +725,12 @@ void TMainForm::LogoImageClick()
 
 void TMainForm::LoadCompanyLogo()
 {
-    const QString path = ConfigFolder + LogoFileName;
-    if (!QFileInfo::exists(path))
-        return;
-    QByteArray bytes;
     QImage picture;
-    if (ReadSmallFile(path, bytes))
-        picture = DecodePicture(bytes, QByteArray());
-    if (picture.isNull()) {
+    try {
+        picture = LoadKeptLogo(ConfigFolder);
+    } catch (const StoreError &) {
         m_prompts.showMessage(LogoError);
-        QFile::remove(path);
+        DeleteKeptLogo(ConfigFolder);
         return;
     }
     LogoImage->setImage(picture);
@@ -811,8 +765,8 @@ bool TMainForm::BuildSnapshot(TInvoiceDate &snapshot)
     hooks.ask = [this](const QString &question) { return m_prompts.askYesNoCancel(question); };
     hooks.recalculate = [this] { CalculateBtnClick(); };
     hooks.showErrors = [this](const QString &text) { m_prompts.showErrorList(width() - 100, height() - 100, text); };
-    return BuildInvoiceSnapshot(snapshot, *this, InvoiceEdited, m_printerFont.name, m_printerFont.size, ConfigFolder,
-                                hooks);
+    hooks.keptLogo = [this] { return LoadKeptLogo(ConfigFolder); };
+    return BuildInvoiceSnapshot(snapshot, *this, InvoiceEdited, m_printerFont.name, m_printerFont.size, hooks);
 }
 
 void TMainForm::PrintBtnClick()

@@ -5,14 +5,24 @@
 #include "dialogs/error_form.h"
 #include "dialogs/user_terms.h"
 #include "printing/print_preview_form.h"
+#include "storage/kept_logo.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace tally {
+
+namespace {
+
+// The longest side of the picture dialog's preview, in pixels.
+constexpr int PicturePreviewSide = 160;
+
+} // namespace
 
 QtPrompts::QtPrompts(QWidget *parent) : m_parent(parent) { }
 
@@ -48,10 +58,28 @@ void QtPrompts::showErrorList(int width, int height, const QString &text)
 
 std::optional<QString> QtPrompts::openPicture(const QString &startFolder, const QString &filter)
 {
-    const QString file = QFileDialog::getOpenFileName(m_parent, QString(), startFolder, filter);
-    if (file.isEmpty())
+    QFileDialog dialog(m_parent, QString(), startFolder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The desktop's own dialog has no place for a preview.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+        auto *preview = new QLabel(&dialog);
+        preview->setObjectName(QStringLiteral("PicturePreview"));
+        preview->setFixedSize(PicturePreviewSide + 8, PicturePreviewSide + 8);
+        preview->setAlignment(Qt::AlignCenter);
+        preview->setFrameShape(QFrame::StyledPanel);
+        grid->addWidget(preview, 1, grid->columnCount(), Qt::AlignTop);
+        // The preview reads the file by the very rule that keeping it as the logo applies, so
+        // a file without a preview is one that would be refused.
+        QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString &path) {
+            const QImage picture = PicturePreview(path, PicturePreviewSide);
+            preview->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+        });
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return file;
+    return dialog.selectedFiles().constFirst();
 }
 
 std::optional<QDate> QtPrompts::pickDate(const QDate &initial)

@@ -3,10 +3,7 @@
 #include "invoice/calculation.h"
 #include "invoice/invoice_design.h"
 #include "invoice/money_text.h"
-#include "invoice/user_error.h"
 
-#include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 
 namespace tally {
@@ -48,14 +45,9 @@ void BuildTaxSummary(TInvoiceTaxesSummary &summary, const GridModel &taxes, cons
     }
 }
 
-// The kept logo is stored without an extension, so its format comes from its content.
-QImage LoadLogo(const QString &path)
+// The logo on white at its own size: transparent parts come out white.
+QImage LogoOnWhite(const QImage &picture)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        throw UserError(QStringLiteral("The company logo \"%1\" cannot be loaded: %2").arg(path, reader.errorString()));
     QImage logo(picture.width(), picture.height(), QImage::Format_RGB32);
     logo.fill(Qt::white);
     QPainter painter(&logo);
@@ -78,7 +70,7 @@ void CopyNonEmptyLines(TArrayOfString &target, const QString &memoText)
 }
 
 bool BuildInvoiceSnapshot(TInvoiceDate &snapshot, InvoiceForm &form, bool &invoiceEdited, const QString &fontName,
-                          int fontSize, const QString &configFolder, const SnapshotHooks &hooks)
+                          int fontSize, const SnapshotHooks &hooks)
 {
     QString errorText;
     if (invoiceEdited) {
@@ -121,11 +113,8 @@ bool BuildInvoiceSnapshot(TInvoiceDate &snapshot, InvoiceForm &form, bool &invoi
     snapshot.Subtotal = EnsureDollar(totals.cell(TotalValueCol, SubtotalRow));
     snapshot.Total = EnsureDollar(totals.cell(TotalValueCol, TotalRow));
 
-    const QString logoPath = configFolder + QStringLiteral("Logo");
-    if (QFileInfo(logoPath).isFile())
-        snapshot.Logo = LoadLogo(logoPath);
-    else
-        snapshot.Logo = QImage();
+    const QImage picture = hooks.keptLogo ? hooks.keptLogo() : QImage();
+    snapshot.Logo = picture.isNull() ? QImage() : LogoOnWhite(picture);
     return true;
 }
 

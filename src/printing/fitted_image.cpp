@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWheelEvent>
 
 namespace tally {
@@ -25,17 +27,23 @@ QRect FittedImage::imageArea() const
 
 void FittedImage::paintEvent(QPaintEvent *)
 {
-    const QRect area = imageArea();
-    if (area.isEmpty())
-        return;
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = area.size() * ratio;
-    if (m_scaled.size() != pixels) {
-        m_scaled = QPixmap::fromImage(m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        m_scaled.setDevicePixelRatio(ratio);
-    }
     QPainter painter(this);
-    painter.drawPixmap(area.topLeft(), m_scaled);
+    const QRect area = imageArea();
+    if (!area.isEmpty()) {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = area.size() * ratio;
+        if (m_scaled.size() != pixels) {
+            m_scaled = QPixmap::fromImage(m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_scaled.setDevicePixelRatio(ratio);
+        }
+        painter.drawPixmap(area.topLeft(), m_scaled);
+    }
+    // Only an image that takes the keyboard focus (the logo) can have it.
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
 }
 
 void FittedImage::mouseReleaseEvent(QMouseEvent *event)

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "printing/fitted_image.h"
 #include "support/fake_printer.h"
+#include "support/png_file.h"
 #include "support/scripted_prompts.h"
 #include "support/test_environment.h"
 
@@ -19,6 +20,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <memory>
 
 using namespace tally;
@@ -416,6 +418,87 @@ private slots:
         QVERIFY(control<FittedImage>("LogoImage")->image().isNull());
     }
 
+    // Too large for Qt's decoding limit as a whole: kept as it is, shown and printed scaled.
+    void largeLogoIsKeptShownAndPrinted()
+    {
+        const QByteArray bytes = twoColourPng(6000, 6000);
+        QVERIFY(writeFile(picturePath("large.png"), bytes));
+        prompts->pictures = {picturePath("large.png")};
+        auto *logo = control<FittedImage>("LogoImage");
+        QTest::mouseClick(logo, Qt::LeftButton);
+        QCOMPARE(prompts->asked, QStringList {"picture"});
+        QCOMPARE(readFile(folder + "Logo"), bytes);
+        QCOMPARE(logo->image().size(), QSize(2048, 2048));
+        const QImage shown = logo->grab().toImage();
+        const QRect area = logo->imageArea();
+        QCOMPARE(area.size(), QSize(100, 100));
+        QCOMPARE(shown.pixelColor(area.left() + 5, area.center().y()), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(area.right() - 5, area.center().y()), QColor(Qt::blue));
+
+        // An A4 page at 300 dpi: margin 124, a logo box of 496 pixels.
+        printer->dpi = 300;
+        printer->width = 2480;
+        printer->height = 3508;
+        QTest::mouseClick(control<QPushButton>("PrintPreviewBtn"), Qt::LeftButton);
+        QCOMPARE(prompts->asked, (QStringList {"picture", "preview 596x512: 1 pages"}));
+        const QImage &page = prompts->lastPreviewPages.front();
+        QCOMPARE(page.pixelColor(124 + 20, 124 + 248), QColor(Qt::red));
+        QCOMPARE(page.pixelColor(124 + 400, 124 + 248), QColor(Qt::blue));
+        QCOMPARE(page.pixelColor(124 + 400, 124 + 500), QColor(Qt::white));
+    }
+
+    // A kept copy that cannot be read when printing: the error ends the command.
+    void unreadableKeptLogoStopsThePrint()
+    {
+        printer->dpi = 72;
+        printer->width = 595;
+        printer->height = 842;
+        QVERIFY(writeFile(folder + "Logo", "damaged since the start"));
+        QTest::mouseClick(control<QPushButton>("PrintBtn"), Qt::LeftButton);
+        QCOMPARE(prompts->asked.size(), 1);
+        const QString start = QStringLiteral("message: The company logo \"%1Logo\" cannot be loaded: ").arg(folder);
+        QVERIFY2(prompts->asked.front().startsWith(start), qPrintable(prompts->asked.front()));
+        QVERIFY(printer->log.isEmpty());
+    }
+
+    void logoIsReachedAndOpenedFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+        QTest::addRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::addRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void logoIsReachedAndOpenedFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto *last = control<QPushButton>("PrintPreviewBtn");
+        auto *logo = control<FittedImage>("LogoImage");
+        QCOMPARE(QApplication::focusWidget(), control<QPlainTextEdit>("CompanyInfoMemo")); // where the window opens
+        last->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), last);
+        QTest::keyClick(last, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), logo);
+
+        QVERIFY(writeFile(picturePath("logo.png"), pictureBytes(Qt::blue, "PNG")));
+        prompts->pictures = {picturePath("logo.png")};
+        QTest::keyClick(logo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(prompts->asked, QStringList {"picture"});
+        QCOMPARE(logo->image().size(), QSize(30, 20));
+
+        // Other keys do nothing; Tab goes on round to the first control, Shift+Tab comes back.
+        QTest::keyClick(logo, Qt::Key_A);
+        QTest::keyClick(logo, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(prompts->asked, QStringList {"picture"});
+        QTest::keyClick(logo, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), control<QPlainTextEdit>("CompanyInfoMemo"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), logo);
+        QTest::keyClick(logo, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), last);
+    }
+
     void menuCommands()
     {
         prompts->fonts = {QFont("Serif", 15, QFont::Bold)};
@@ -481,7 +564,20 @@ private slots:
     }
 
 private:
-    // A PNG whose header claims 40000 × 40000 pixels: far beyond what the reader may allocate.
+    // A PNG whose header claims 40000 × 40000 pixels but whose data holds none of them.
+    // A PNG picture, the left quarter red and the rest blue.
+    static QByteArray twoColourPng(int width, int height)
+    {
+        QByteArray line(3 * width, '\0');
+        for (int x = 0; x < width; ++x)
+            line[3 * x + (x < width / 4 ? 0 : 2)] = char(255);
+        tally::test::PngLayout layout;
+        layout.width = width;
+        layout.height = height;
+        return tally::test::WritePng(
+            layout, [&line](int, unsigned char *row) { std::memcpy(row, line.constData(), size_t(line.size())); });
+    }
+
     static QByteArray hugePng()
     {
         auto crc = [](const QByteArray &data) {

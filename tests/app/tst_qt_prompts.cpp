@@ -8,10 +8,15 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -128,6 +133,65 @@ private slots:
             dialog->CancelBtn->click();
         });
         QCOMPARE(prompts.pickDate(QDate(2020, 1, 30)), std::optional<QDate>());
+    }
+
+    // The picture dialog previews a file by the rule that keeping it as the logo applies: a
+    // picture shows, scaled to the preview; a file that would be refused shows nothing.
+    void pictureDialogPreviewsTheChosenFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QImage picture(400, 200, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString logo = dir.filePath("logo.png");
+        const QString mislabelled = dir.filePath("photo.jpg");
+        QVERIFY(picture.save(logo, "PNG"));
+        QVERIFY(picture.save(mislabelled, "PNG"));
+
+        QtPrompts prompts(nullptr);
+        QImage previewed;
+        bool mislabelledShowsNothing = false;
+        bool native = true;
+        WhenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            auto *preview = dialog->findChild<QLabel *>("PicturePreview");
+            auto *list = dialog->findChild<QListView *>("listView");
+            auto *files = list ? qobject_cast<QFileSystemModel *>(list->model()) : nullptr;
+            // Clicks a file in the list, as the user does, once the folder has been read.
+            const auto click = [&](const QString &path) {
+                QModelIndex index;
+                const bool listed = QTest::qWaitFor([&] {
+                    index = files->index(path);
+                    return index.isValid() && !list->visualRect(index).isEmpty();
+                });
+                if (listed)
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            };
+            if (preview && files) {
+                click(logo);
+                if (QTest::qWaitFor([preview] { return !preview->pixmap().isNull(); }))
+                    previewed = preview->pixmap().toImage();
+                click(mislabelled);
+                mislabelledShowsNothing = QTest::qWaitFor([preview] { return preview->pixmap().isNull(); });
+                click(logo);
+            }
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            if (buttons && buttons->button(QDialogButtonBox::Open))
+                buttons->button(QDialogButtonBox::Open)->click();
+            else
+                dialog->close();
+        });
+        const std::optional<QString> chosen = prompts.openPicture(dir.path(), "Image (*.png *.bmp *.jpeg *.jpg *.gif)");
+        QCOMPARE(chosen, std::optional<QString>(logo));
+        QVERIFY(!native);
+        QCOMPARE(previewed.size(), QSize(160, 80));
+        QCOMPARE(previewed.pixelColor(80, 40), QColor(Qt::red));
+        QVERIFY(mislabelledShowsNothing);
     }
 
     void windowsGetTheirSizeAndContent()

@@ -3,10 +3,9 @@
 #include "support/test_environment.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <stdexcept>
 
 using namespace tally;
@@ -26,7 +25,8 @@ struct Command
     QStringList asked;
     int recalculations = 0;
     QStringList shownErrors;
-    QTemporaryDir configDir;
+    std::function<QImage()> keptLogo; // none when empty
+    int logoReads = 0;
     TInvoiceDate snapshot;
 
     bool build(const QString &fontName = QStringLiteral("Sans"), int fontSize = 12)
@@ -47,7 +47,11 @@ struct Command
             form.totals.setCell(1, 3, QStringLiteral("$99.00"));
         };
         hooks.showErrors = [this](const QString &text) { shownErrors << text; };
-        return BuildInvoiceSnapshot(snapshot, form, edited, fontName, fontSize, configDir.path() + "/", hooks);
+        hooks.keptLogo = [this] {
+            ++logoReads;
+            return keptLogo ? keptLogo() : QImage();
+        };
+        return BuildInvoiceSnapshot(snapshot, form, edited, fontName, fontSize, hooks);
     }
     void tax(int row, const QString &name, const QString &percent, const QString &tick)
     {
@@ -55,7 +59,6 @@ struct Command
         form.taxes.setCell(1, row, percent);
         form.taxes.setCell(2, row, tick);
     }
-    QString logoPath() const { return configDir.path() + QStringLiteral("/Logo"); }
 };
 
 } // namespace
@@ -249,23 +252,41 @@ private slots:
         QImage picture(7, 5, QImage::Format_ARGB32);
         picture.fill(Qt::transparent);
         picture.setPixelColor(2, 3, Qt::red);
-        // No extension: the format comes from the content.
-        QVERIFY(picture.save(cmd.logoPath(), "PNG"));
+        picture.setPixelColor(4, 1, QColor(0, 0, 255, 128));
+        cmd.keptLogo = [picture] { return picture; };
         QVERIFY(cmd.build());
         const QImage &logo = cmd.snapshot.Logo;
         QCOMPARE(logo.size(), QSize(7, 5));
         QCOMPARE(logo.format(), QImage::Format_RGB32);
         QCOMPARE(logo.pixel(2, 3), qRgb(255, 0, 0));
         QCOMPARE(logo.pixel(0, 0), qRgb(255, 255, 255));
+        // Half-transparent blue over white.
+        QVERIFY(qAbs(qRed(logo.pixel(4, 1)) - 127) <= 1);
+        QCOMPARE(qBlue(logo.pixel(4, 1)), 255);
     }
 
-    void unreadableLogoIsAnError()
+    void logoIsReadOnlyForACompleteSnapshot()
     {
         Command cmd;
-        QFile file(cmd.logoPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a picture");
-        file.close();
+        cmd.keptLogo = [] {
+            QImage picture(3, 3, QImage::Format_RGB32);
+            picture.fill(Qt::green);
+            return picture;
+        };
+        cmd.edited = true;
+        cmd.answers = {Answer::Cancel};
+        QVERIFY(!cmd.build());
+        cmd.form.totals.setCell(1, 0, QStringLiteral("$1x"));
+        cmd.answers = {Answer::No};
+        QVERIFY(!cmd.build()); // the tax summary fails first
+        QCOMPARE(cmd.logoReads, 0);
+        QVERIFY(cmd.snapshot.Logo.isNull());
+    }
+
+    void unreadableLogoEndsTheCommand()
+    {
+        Command cmd;
+        cmd.keptLogo = []() -> QImage { throw std::runtime_error("The company logo cannot be loaded"); };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, cmd.build());
     }
 };
