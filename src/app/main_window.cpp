@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/grid_view.h"
 #include "app/key_filter.h"
+#include "app/pdf_export_command.h"
 #include "dialogs/prompts.h"
 #include "dialogs/user_terms.h"
 #include "dialogs/window_geometry.h"
@@ -355,6 +356,9 @@ void TMainForm::buildMenu()
                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), QString(), [this] { PrintPreviewBtnClick(); });
     MenuPrint = addItem(MenuFile, "MenuPrint", QStringLiteral("Print"), QKeySequence(Qt::CTRL | Qt::Key_P), QString(),
                         [this] { PrintBtnClick(); });
+    MenuExportPdf
+        = addItem(MenuFile, "MenuExportPdf", QStringLiteral("Export PDF\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E),
+                  QStringLiteral("Save this invoice as a PDF file."), [this] { MenuExportPdfClick(); });
     MenuQuit = addItem(MenuFile, "MenuQuit", QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
                        QStringLiteral("Quit this program."), [this] { MenuQuitClick(); });
 
@@ -784,6 +788,14 @@ void TMainForm::PrintPreviewBtnClick()
         return;
     const PageList pages = RenderInvoicePages(snapshot, m_printer);
     m_prompts.showPreview(width() - 100, height() - 100, pages);
+}
+
+void TMainForm::MenuExportPdfClick()
+{
+    TInvoiceDate snapshot;
+    if (!BuildSnapshot(snapshot))
+        return;
+    ExportInvoicePdf(snapshot, m_printer, m_prompts, m_exportFolder);
 }
 
 } // namespace tally

@@ -85,6 +85,7 @@ public:
     void MenuItem2Click();
     void PrintBtnClick();
     void PrintPreviewBtnClick();
+    void MenuExportPdfClick();
 
     // Controls.
     FittedImage *LogoImage;
@@ -117,6 +118,7 @@ public:
     QAction *MenuSave;
     QAction *MenuPrintPreview;
     QAction *MenuPrint;
+    QAction *MenuExportPdf;
     QAction *MenuQuit;
     QMenu *MenuSettings;
     QAction *MenuPrinterFont;
@@ -179,6 +181,7 @@ private:
     QString ConfigFolder;
     QString StartFolder;
     QString m_pictureFolder;
+    QString m_exportFolder; // where the last PDF went, for this run; empty before the first
     bool FirstActivation = true;
     bool InvoiceEdited = false;
     bool m_settingsLoaded = false;

@@ -62,13 +62,66 @@ const GlyphCache::Tile &GlyphCache::tile(const QRawFont &font, quint32 glyph)
     return *tiles.insert(glyph, tile);
 }
 
-PageCanvas::PageCanvas(QImage &page, GlyphCache &glyphs) : m_glyphs(glyphs), m_metricsDevice(1, 1, QImage::Format_RGB32)
+PageFont::PageFont() : m_device(1, 1, QImage::Format_RGB32)
 {
-    SetLogicalDpi(m_metricsDevice);
-    m_metrics.emplace(m_font, &m_metricsDevice);
+    SetLogicalDpi(m_device);
+    m_metrics.emplace(m_font, &m_device);
+}
+
+void PageFont::set(const QString &family, int pointSize, bool bold)
+{
+    QFont font(family);
+    if (pointSize > 0)
+        font.setPointSize(pointSize);
+    font.setBold(bold);
+    m_font = QFont(font, &m_device);
+    m_metrics.emplace(m_font, &m_device);
+    m_pixelSize = QFontInfo(m_font).pixelSize();
+}
+
+std::unique_ptr<QTextLayout> PageFont::layOutLine(const QString &text) const
+{
+    auto layout = std::make_unique<QTextLayout>(text, m_font, &m_device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(1.0e6);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    if (!line.isValid())
+        return nullptr;
+    return layout;
+}
+
+QList<QGlyphRun> PageFont::shape(const QString &text) const
+{
+    const std::unique_ptr<QTextLayout> layout = layOutLine(text);
+    if (!layout)
+        return {};
+    const QTextLine line = layout->lineAt(0);
+    QList<QGlyphRun> runs = line.glyphRuns();
+    const qreal baseline = line.ascent();
+    for (QGlyphRun &run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF &position : positions)
+            position.ry() -= baseline;
+        run.setPositions(positions);
+    }
+    return runs;
+}
+
+PageCanvas::PageCanvas(QImage &page, GlyphCache &glyphs) : m_glyphs(glyphs)
+{
     if (!page.isNull()) {
         m_painter.emplace(&page);
         m_painter->setPen(QPen(Qt::black, 0));
+        // A leading space stays on the left whatever the language of the text.
+        m_painter->setLayoutDirection(Qt::LeftToRight);
     }
 }
 
@@ -76,26 +129,19 @@ PageCanvas::~PageCanvas() = default;
 
 void PageCanvas::setFont(const QString &family, int pointSize, bool bold)
 {
-    QFont font(family);
-    if (pointSize > 0)
-        font.setPointSize(pointSize);
-    font.setBold(bold);
-    // Fonts are resolved against the 96 dpi device, as the painter does on the page.
-    m_font = QFont(font, &m_metricsDevice);
-    m_metrics.emplace(m_font, &m_metricsDevice);
-    m_pixelSize = QFontInfo(m_font).pixelSize();
+    m_font.set(family, pointSize, bold);
     if (m_painter)
-        m_painter->setFont(m_font);
+        m_painter->setFont(m_font.font());
 }
 
 int PageCanvas::TextWidth(const QString &text) const
 {
-    return m_metrics->horizontalAdvance(text);
+    return m_font.metrics().horizontalAdvance(text);
 }
 
 int PageCanvas::TextHeight(const QString &) const
 {
-    return m_metrics->height();
+    return m_font.metrics().height();
 }
 
 void PageCanvas::setPenWidth(int width)
@@ -114,8 +160,9 @@ void PageCanvas::textOut(int x, int y, const QString &text)
 {
     if (!m_painter || text.isEmpty())
         return;
-    const int baseline = y + m_metrics->ascent();
-    if (m_pixelSize >= LargeGlyphPixels && m_pixelSize <= HugeGlyphPixels)
+    const int baseline = y + m_font.metrics().ascent();
+    const int pixelSize = m_font.pixelSize();
+    if (pixelSize >= LargeGlyphPixels && pixelSize <= HugeGlyphPixels)
         drawCachedGlyphs(x, baseline, text);
     else
         m_painter->drawText(QPoint(x, baseline), text);
@@ -123,22 +170,7 @@ void PageCanvas::textOut(int x, int y, const QString &text)
 
 void PageCanvas::drawCachedGlyphs(int x, int baseline, const QString &text)
 {
-    QTextLayout layout(text, m_font, &m_metricsDevice);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
-        return;
-    }
-    line.setLineWidth(1.0e6);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-
-    const qreal lineBaseline = line.ascent();
-    const QList<QGlyphRun> runs = line.glyphRuns();
+    const QList<QGlyphRun> runs = m_font.shape(text);
     for (const QGlyphRun &run : runs) {
         const QRawFont font = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
@@ -149,7 +181,7 @@ void PageCanvas::drawCachedGlyphs(int x, int baseline, const QString &text)
                 continue;
             // Whole-pixel glyph origins: at these sizes a fraction of a pixel does not show.
             const int gx = x + qRound(positions.at(i).x());
-            const int gy = baseline + qRound(positions.at(i).y() - lineBaseline);
+            const int gy = baseline + qRound(positions.at(i).y());
             m_painter->drawImage(QPoint(gx, gy) + tile.offset, tile.mask);
         }
     }

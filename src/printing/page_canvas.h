@@ -4,11 +4,15 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QRawFont>
 #include <QRect>
+#include <QTextLayout>
+#include <memory>
 #include <optional>
 
 namespace tally {
@@ -20,6 +24,31 @@ constexpr int PageLogicalDpi = 96;
 // A white page bitmap of the given size at the logical resolution above. A side of 0 or less
 // gives the null image (nothing can be drawn on it); an allocation failure throws.
 QImage NewPageImage(int width, int height);
+
+// A font as pages resolve it: points at the logical resolution above, whatever the surface
+// drawn on, so every surface gets the same metrics and the same glyph positions.
+class PageFont
+{
+public:
+    PageFont();
+    // Sizes of 0 or less are left to the toolkit's default.
+    void set(const QString &family, int pointSize, bool bold);
+    const QFont &font() const { return m_font; }
+    const QFontMetrics &metrics() const { return *m_metrics; }
+    int pixelSize() const { return m_pixelSize; }
+
+    // One line of text laid out left to right as a whole, so a leading space stays on the left
+    // also before Arabic or Hebrew; its line starts at (0, 0). Null for a text with no line.
+    std::unique_ptr<QTextLayout> layOutLine(const QString &text) const;
+    // The glyphs of that line, positioned relative to where its baseline starts.
+    QList<QGlyphRun> shape(const QString &text) const;
+
+private:
+    mutable QImage m_device; // the logical resolution; text layout asks for a writable device
+    QFont m_font;
+    std::optional<QFontMetrics> m_metrics;
+    int m_pixelSize = 0;
+};
 
 // Antialiased masks of glyphs too large for the toolkit's own glyph cache, which otherwise
 // fills every glyph's outline again each time it is drawn. Lives for one rendering.
@@ -65,10 +94,7 @@ private:
     void drawCachedGlyphs(int x, int baseline, const QString &text);
 
     GlyphCache &m_glyphs;
-    QImage m_metricsDevice;
-    QFont m_font;
-    std::optional<QFontMetrics> m_metrics;
-    int m_pixelSize = 0;
+    PageFont m_font;
     std::optional<QPainter> m_painter;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "invoice/snapshot.h"
+#include "printing/page_renderer.h"
 #include "printing/printer_service.h"
 
 #include <QRect>
@@ -28,7 +29,8 @@ int LogoBoxFor(int pageWidth, int pageHeight);
 // (400 x 100 into 992 gives 991 x 247). An empty logo gives an empty size.
 QSize LogoExtent(int logoWidth, int logoHeight, int logoBox);
 
-// Where the renderer placed things, for checks that need no pixel hunting.
+// Where the renderer placed things: the layout's fixed quantities, kept here and nowhere else
+// while the layout is made, and read by checks that need no pixel hunting.
 struct PageLayout
 {
     int Scale = 0;
@@ -78,7 +80,9 @@ struct PageLayout
     int FooterX = 0; // of "Page p of M"
 };
 
-// RenderInvoicePages, also telling where it put things.
+// LayOutInvoicePages and RenderInvoicePages, also telling where they put things.
+std::vector<PageDrawing> LayOutInvoicePages(const TInvoiceDate &snapshot, const PageGeometry &geometry,
+                                            PageLayout &layout);
 PageList RenderInvoicePagesWithLayout(const TInvoiceDate &snapshot, const PrinterService &printer, PageLayout &layout);
 
 } // namespace tally

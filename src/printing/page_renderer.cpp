@@ -1,6 +1,6 @@
 #include "printing/page_renderer.h"
 
-#include "printing/page_canvas.h"
+#include "printing/page_drawing.h"
 #include "printing/page_layout.h"
 #include "printing/text_metrics.h"
 
@@ -45,31 +45,52 @@ namespace {
 // Far beyond any real font, small enough for every product of the layout.
 constexpr qint64 MaxPoints = 10000;
 
+// Halves rounding down, also below zero: the page number is centred in the free width, which
+// turns negative on a page too narrow for it, and C++ division would round that toward zero.
 int FloorDiv2(int value)
 {
     return value >= 0 ? value / 2 : -((-value + 1) / 2);
 }
 
+// A page with a side of 0 or less has no pixels at all: the layout then works on a 0 x 0 page.
+QSize PageBitmapSize(QSize printable)
+{
+    return printable.width() > 0 && printable.height() > 0 ? printable : QSize(0, 0);
+}
+
+// Lays the invoice out page by page, taking down what each page draws. The fixed quantities
+// of the layout are kept in the layout record only; the renderer's own state is the current
+// page, the pitch of the font set last and where the table begins on the current page.
 class Renderer
 {
 public:
-    Renderer(const TInvoiceDate &snapshot, const PrinterService &printer, PageLayout &layout)
-        : s(snapshot), printer(printer), L(layout)
+    Renderer(const TInvoiceDate &snapshot, const PageGeometry &geometry, PageLayout &layout)
+        : m_snapshot(snapshot), m_resolution(geometry.resolution), m_pageSize(PageBitmapSize(geometry.size)),
+          m_layout(layout)
     {
     }
 
-    PageList run();
+    std::vector<PageDrawing> run();
 
 private:
+    int margin() const { return m_layout.Edges.Margin; }
+    int rightEdge() const { return m_layout.Edges.RightEdge; }
+    int bottomEdge() const { return m_layout.Edges.BottomEdge; }
+    int tableTop() const { return m_layout.Pages.back().TableTop; }
+    int finalHeight() const { return m_layout.TailHeight - m_layout.BlockHeight; }
+
     void startPage();
-    int measureLineHeight() const { return LineHeightFor(canvas->TextHeight(QStringLiteral("I"))); }
-    void bodyFont() { canvas->setFont(s.FontName, L.PageFontSize, false); }
+    // The pitch of a run of lines belongs to the font set last: the heading's larger bold
+    // font has its own, so each font change is followed by measuring it again before lines
+    // are placed, never by reusing a pitch kept from another font.
+    void measureLineHeight() { m_lineHeight = LineHeightFor(m_canvas->TextHeight(QStringLiteral("I"))); }
+    void bodyFont() { m_canvas->setFont(m_snapshot.FontName, m_layout.PageFontSize, false); }
     void headingBlock();
     void firstPageBlocks();
     void measureTail();
-    void frame(int tableTop);
-    void headerRow(int tableTop);
-    void columnLines(int top, int bottom);
+    void frame();
+    void headerRow();
+    void columnLines(int bottom);
     void itemRow(const TInvoiceItem &item, int y);
     void tail();
     void continuationPage(bool withRows, int remainingRows);
@@ -77,268 +98,269 @@ private:
     void severalPageLayout();
     void footers();
 
-    const TInvoiceDate &s;
-    const PrinterService &printer;
-    PageLayout &L;
+    const TInvoiceDate &m_snapshot;
+    const int m_resolution;
+    const QSize m_pageSize;
+    PageLayout &m_layout;
 
-    PageList pages;
-    GlyphCache glyphs;
-    std::unique_ptr<PageCanvas> canvas; // on the last page
-
-    int Margin = 0;
-    int RightEdge = 0;
-    int BottomEdge = 0;
-    int CharWidth = 0;
-    int CharHeight = 0;
-    int LineHeight = 0;
-    int TableTop = 0;
-    int FinalHeight = 0;
+    std::vector<PageDrawing> m_pages;
+    std::unique_ptr<PageRecorder> m_canvas; // on the last page
+    int m_lineHeight = 0;
 };
 
-PageList Renderer::run()
+std::vector<PageDrawing> Renderer::run()
 {
-    L.Scale = std::max(0, printer.resolution()) / 150;
+    // The layout counts in units of a 150 dpi sheet: Scale is the pen width and the padding of
+    // the text in the table, and it grows the font sizes, because points become pixels at the
+    // bitmap's 96 per inch and not at the printer's resolution. Below 150 dpi it is 0: hairlines
+    // and text at its own size.
+    m_layout.Scale = std::max(0, m_resolution) / 150;
     // The font size comes from the settings file: a damaged one must not overflow the products.
     const auto points = [](qint64 size) { return static_cast<int>(std::clamp<qint64>(size, -MaxPoints, MaxPoints)); };
-    L.PageFontSize = points(qint64(s.FontSize) * (L.Scale + 1));
-    L.HeadingFontSize = points(qint64(L.Scale) * 10 + L.PageFontSize);
+    m_layout.PageFontSize = points(qint64(m_snapshot.FontSize) * (m_layout.Scale + 1));
+    m_layout.HeadingFontSize = points(qint64(m_layout.Scale) * 10 + m_layout.PageFontSize);
 
     startPage();
-    const PageEdges edges = ComputePageEdges(pages.front().width(), pages.front().height());
-    Margin = edges.Margin;
-    RightEdge = edges.RightEdge;
-    BottomEdge = edges.BottomEdge;
-    L.Edges = edges;
+    m_layout.Edges = ComputePageEdges(m_pageSize.width(), m_pageSize.height());
 
     firstPageBlocks();
-    if (L.TableBottom - TableTop > L.NeededHeight)
+    if (m_layout.TableBottom - tableTop() > m_layout.NeededHeight)
         onePageLayout();
     else
         severalPageLayout();
-    canvas.reset();
+    m_canvas.reset();
     footers();
-    return std::move(pages);
+    return std::move(m_pages);
 }
 
 void Renderer::startPage()
 {
-    // The painter must be done with the last page before the list may move its images.
-    canvas.reset();
-    pages.push_back(NewPageImage(printer.pageWidth(), printer.pageHeight()));
-    canvas = std::make_unique<PageCanvas>(pages.back(), glyphs);
-    canvas->setPenWidth(L.Scale);
+    // The recorder must be done with the last page before the list may move it.
+    m_canvas.reset();
+    m_pages.push_back({m_pageSize, {}});
+    m_canvas = std::make_unique<PageRecorder>(m_pages.back());
+    m_canvas->setPenWidth(m_layout.Scale);
     bodyFont();
-    CharWidth = canvas->TextWidth(QStringLiteral("W"));
-    LineHeight = measureLineHeight();
-    L.Pages.push_back({});
+    m_layout.CharWidth = m_canvas->TextWidth(QStringLiteral("W"));
+    measureLineHeight();
+    m_layout.Pages.push_back({});
 }
 
 void Renderer::headingBlock()
 {
-    canvas->setFont(s.FontName, L.HeadingFontSize, true);
-    LineHeight = measureLineHeight();
-    L.HeadingLineHeight = LineHeight;
-    L.HeadingX = RightEdge - canvas->TextWidth(QStringLiteral("Invoice "));
-    canvas->textOut(L.HeadingX, Margin, QStringLiteral("Invoice"));
-    const int headingBottom = Margin + LineHeight;
+    m_canvas->setFont(m_snapshot.FontName, m_layout.HeadingFontSize, true);
+    measureLineHeight();
+    m_layout.HeadingLineHeight = m_lineHeight;
+    m_layout.HeadingX = rightEdge() - m_canvas->TextWidth(QStringLiteral("Invoice "));
+    m_canvas->textOut(m_layout.HeadingX, margin(), QStringLiteral("Invoice"));
+    const int headingBottom = margin() + m_lineHeight;
 
     bodyFont();
-    LineHeight = measureLineHeight();
-    const QString date = QStringLiteral("Date: ") + s.InvoiceDateText;
-    const QString number = QStringLiteral("Invoice#: ") + s.InvoiceNumber;
-    const int dateWidth = std::max(canvas->TextWidth(date), canvas->TextWidth(number));
-    L.DateX = RightEdge - dateWidth;
-    canvas->textOut(L.DateX, headingBottom, date);
-    canvas->textOut(L.DateX, headingBottom + LineHeight, number);
-    L.DateBlockBottom = headingBottom + 2 * LineHeight;
+    measureLineHeight();
+    const QString date = QStringLiteral("Date: ") + m_snapshot.InvoiceDateText;
+    const QString number = QStringLiteral("Invoice#: ") + m_snapshot.InvoiceNumber;
+    const int dateWidth = std::max(m_canvas->TextWidth(date), m_canvas->TextWidth(number));
+    m_layout.DateX = rightEdge() - dateWidth;
+    m_canvas->textOut(m_layout.DateX, headingBottom, date);
+    m_canvas->textOut(m_layout.DateX, headingBottom + m_lineHeight, number);
+    m_layout.DateBlockBottom = headingBottom + 2 * m_lineHeight;
 }
 
 void Renderer::firstPageBlocks()
 {
+    const TInvoiceDate &invoice = m_snapshot;
+
     // Logo; one with no pixels at all counts as none.
-    QRect logoRect(Margin, Margin, 0, 0);
-    if (!s.Logo.isNull() && (s.Logo.width() > 0 || s.Logo.height() > 0)) {
-        L.LogoBox = LogoBoxFor(pages.front().width(), pages.front().height());
-        logoRect.setSize(LogoExtent(s.Logo.width(), s.Logo.height(), L.LogoBox));
-        canvas->stretchDraw(logoRect, s.Logo);
+    QRect logoRect(margin(), margin(), 0, 0);
+    if (!invoice.Logo.isNull() && (invoice.Logo.width() > 0 || invoice.Logo.height() > 0)) {
+        m_layout.LogoBox = LogoBoxFor(m_pageSize.width(), m_pageSize.height());
+        logoRect.setSize(LogoExtent(invoice.Logo.width(), invoice.Logo.height(), m_layout.LogoBox));
+        m_canvas->stretchDraw(logoRect, invoice.Logo);
     }
-    L.LogoRect = logoRect;
+    m_layout.LogoRect = logoRect;
     const int logoRight = logoRect.x() + logoRect.width();
     const int logoBottom = logoRect.y() + logoRect.height();
 
     // Company block.
-    L.CompanyX = logoRight + 2 * CharWidth;
-    for (int i = 0; i < s.CompanyInfo.size(); ++i)
-        canvas->textOut(L.CompanyX, Margin + i * LineHeight, s.CompanyInfo.at(i));
-    const int companyBottom = Margin + std::max<int>(s.CompanyInfo.size(), 1) * LineHeight;
+    m_layout.CompanyX = logoRight + 2 * m_layout.CharWidth;
+    for (int i = 0; i < invoice.CompanyInfo.size(); ++i)
+        m_canvas->textOut(m_layout.CompanyX, margin() + i * m_lineHeight, invoice.CompanyInfo.at(i));
+    const int companyBottom = margin() + std::max<int>(invoice.CompanyInfo.size(), 1) * m_lineHeight;
 
     headingBlock();
 
-    LineHeight = measureLineHeight();
-    const int addressTop = std::max({logoBottom, companyBottom, L.DateBlockBottom}) + LineHeight;
-    L.AddressTop = addressTop;
+    measureLineHeight();
+    const int addressTop = std::max({logoBottom, companyBottom, m_layout.DateBlockBottom}) + m_lineHeight;
+    m_layout.AddressTop = addressTop;
 
-    const TextMetrics metrics = MeasureTextMetrics(*canvas);
-    CharWidth = metrics.CharWidth;
-    CharHeight = metrics.CharHeight;
-    LineHeight = metrics.LineHeight;
-    L.CharWidth = CharWidth;
-    L.CharHeight = CharHeight;
-    L.LineHeight = LineHeight;
+    const TextMetrics metrics = MeasureTextMetrics(*m_canvas);
+    m_layout.CharWidth = metrics.CharWidth;
+    m_layout.CharHeight = metrics.CharHeight;
+    m_layout.LineHeight = metrics.LineHeight;
+    m_lineHeight = metrics.LineHeight;
 
     // Customer block.
     const QString customerLabel = QStringLiteral("Customer:");
-    canvas->textOut(Margin, addressTop, customerLabel);
-    int customerWidth = canvas->TextWidth(customerLabel);
-    for (int i = 0; i < s.CustomerInfo.size(); ++i) {
-        canvas->textOut(Margin, addressTop + (i + 1) * LineHeight, s.CustomerInfo.at(i));
-        customerWidth = std::max(customerWidth, canvas->TextWidth(s.CustomerInfo.at(i)));
+    m_canvas->textOut(margin(), addressTop, customerLabel);
+    int customerWidth = m_canvas->TextWidth(customerLabel);
+    for (int i = 0; i < invoice.CustomerInfo.size(); ++i) {
+        m_canvas->textOut(margin(), addressTop + (i + 1) * m_lineHeight, invoice.CustomerInfo.at(i));
+        customerWidth = std::max(customerWidth, m_canvas->TextWidth(invoice.CustomerInfo.at(i)));
     }
-    const int customerBottom = addressTop + (std::max<int>(s.CustomerInfo.size(), 1) + 1) * LineHeight;
+    const int customerBottom = addressTop + (std::max<int>(invoice.CustomerInfo.size(), 1) + 1) * m_lineHeight;
 
     // Shipping block, the free width split evenly on both of its sides.
-    LineHeight = measureLineHeight();
+    measureLineHeight();
     const QString shippingLabel = QStringLiteral("Shipping:");
-    int shippingWidth = canvas->TextWidth(shippingLabel);
-    for (const QString &line : s.ShippingInfo)
-        shippingWidth = std::max(shippingWidth, canvas->TextWidth(line));
-    const int gap = ((RightEdge - Margin) - (shippingWidth + customerWidth)) / 2;
-    const int shippingX = Margin + customerWidth + gap;
-    L.ShippingX = shippingX;
-    canvas->textOut(shippingX, addressTop, shippingLabel);
-    for (int i = 0; i < s.ShippingInfo.size(); ++i)
-        canvas->textOut(shippingX, addressTop + (i + 1) * LineHeight, s.ShippingInfo.at(i));
-    const int shippingBottom = addressTop + (std::max<int>(s.ShippingInfo.size(), 1) + 1) * LineHeight;
+    int shippingWidth = m_canvas->TextWidth(shippingLabel);
+    for (const QString &line : invoice.ShippingInfo)
+        shippingWidth = std::max(shippingWidth, m_canvas->TextWidth(line));
+    const int gap = ((rightEdge() - margin()) - (shippingWidth + customerWidth)) / 2;
+    const int shippingX = margin() + customerWidth + gap;
+    m_layout.ShippingX = shippingX;
+    m_canvas->textOut(shippingX, addressTop, shippingLabel);
+    for (int i = 0; i < invoice.ShippingInfo.size(); ++i)
+        m_canvas->textOut(shippingX, addressTop + (i + 1) * m_lineHeight, invoice.ShippingInfo.at(i));
+    const int shippingBottom = addressTop + (std::max<int>(invoice.ShippingInfo.size(), 1) + 1) * m_lineHeight;
 
-    LineHeight = measureLineHeight();
-    TableTop = std::max(customerBottom, shippingBottom) + LineHeight;
-    L.TableBottom = BottomEdge - 3 * LineHeight;
-    L.Pages.back().TableTop = TableTop;
+    measureLineHeight();
+    m_layout.Pages.back().TableTop = std::max(customerBottom, shippingBottom) + m_lineHeight;
+    m_layout.TableBottom = bottomEdge() - 3 * m_lineHeight;
 
     // Column widths over the whole invoice; an empty column collapses to nothing.
     const auto columnWidth = [this](QString TInvoiceItem::*field, const QString &label) {
         int width = 0;
-        for (const TInvoiceItem &item : s.Items)
-            width = std::max(width, canvas->TextWidth(item.*field));
+        for (const TInvoiceItem &item : m_snapshot.Items)
+            width = std::max(width, m_canvas->TextWidth(item.*field));
         if (width > 0)
-            width = std::max(width, canvas->TextWidth(label)) + CharWidth;
+            width = std::max(width, m_canvas->TextWidth(label)) + m_layout.CharWidth;
         return width;
     };
-    L.QtyWidth = columnWidth(&TInvoiceItem::Quantity, QStringLiteral("Qty"));
-    L.AmountWidth = columnWidth(&TInvoiceItem::Amount, QStringLiteral("Amount"));
-    L.TotalWidth = columnWidth(&TInvoiceItem::LineTotal, QStringLiteral("Total"));
-    L.QtyX = RightEdge - (L.QtyWidth + L.AmountWidth + L.TotalWidth);
-    L.AmountX = RightEdge - (L.AmountWidth + L.TotalWidth);
-    L.TotalX = RightEdge - L.TotalWidth;
+    m_layout.QtyWidth = columnWidth(&TInvoiceItem::Quantity, QStringLiteral("Qty"));
+    m_layout.AmountWidth = columnWidth(&TInvoiceItem::Amount, QStringLiteral("Amount"));
+    m_layout.TotalWidth = columnWidth(&TInvoiceItem::LineTotal, QStringLiteral("Total"));
+    m_layout.QtyX = rightEdge() - (m_layout.QtyWidth + m_layout.AmountWidth + m_layout.TotalWidth);
+    m_layout.AmountX = rightEdge() - (m_layout.AmountWidth + m_layout.TotalWidth);
+    m_layout.TotalX = rightEdge() - m_layout.TotalWidth;
 
     measureTail();
-    frame(TableTop);
+    frame();
 }
 
 void Renderer::measureTail()
 {
-    WrapArrayOfString(*canvas, RightEdge - Margin - 2 * CharWidth, s.FinalText, L.FinalLines);
-    const int itemsHeight = LineHeight * static_cast<int>(s.Items.size());
-    const int taxHeight = LineHeight * (static_cast<int>(s.TaxesSummary.size()) + 1);
-    const int totalsHeight = 4 * LineHeight;
-    FinalHeight = LineHeight * static_cast<int>(L.FinalLines.size());
-    L.BlockHeight = std::max(taxHeight, totalsHeight);
-    L.TailHeight = L.BlockHeight + FinalHeight;
-    L.NeededHeight = LineHeight + itemsHeight + L.BlockHeight + FinalHeight;
-    L.TotalsWidth = std::max({canvas->TextWidth(QStringLiteral("Subtotal: ") + s.Subtotal),
-                              canvas->TextWidth(QStringLiteral("Tax Total: ") + s.TaxTotal),
-                              canvas->TextWidth(QStringLiteral("Shipping: ") + s.Shipping),
-                              canvas->TextWidth(QStringLiteral("Total: ") + s.Total)})
-        + 2 * CharWidth;
+    const TInvoiceDate &invoice = m_snapshot;
+    const int charWidth = m_layout.CharWidth;
+    WrapArrayOfString(*m_canvas, rightEdge() - margin() - 2 * charWidth, invoice.FinalText, m_layout.FinalLines);
+    const int itemsHeight = m_lineHeight * static_cast<int>(invoice.Items.size());
+    const int taxHeight = m_lineHeight * (static_cast<int>(invoice.TaxesSummary.size()) + 1);
+    const int totalsHeight = 4 * m_lineHeight;
+    const int finalHeight = m_lineHeight * static_cast<int>(m_layout.FinalLines.size());
+    m_layout.BlockHeight = std::max(taxHeight, totalsHeight);
+    m_layout.TailHeight = m_layout.BlockHeight + finalHeight;
+    m_layout.NeededHeight = m_lineHeight + itemsHeight + m_layout.BlockHeight + finalHeight;
+    m_layout.TotalsWidth = std::max({m_canvas->TextWidth(QStringLiteral("Subtotal: ") + invoice.Subtotal),
+                                     m_canvas->TextWidth(QStringLiteral("Tax Total: ") + invoice.TaxTotal),
+                                     m_canvas->TextWidth(QStringLiteral("Shipping: ") + invoice.Shipping),
+                                     m_canvas->TextWidth(QStringLiteral("Total: ") + invoice.Total)})
+        + 2 * charWidth;
 
-    L.AvailableHeight = L.TableBottom - TableTop;
+    m_layout.AvailableHeight = m_layout.TableBottom - tableTop();
 }
 
-void Renderer::frame(int tableTop)
+void Renderer::frame()
 {
-    canvas->line(Margin, tableTop, RightEdge, tableTop);
-    canvas->line(Margin, L.TableBottom, RightEdge, L.TableBottom);
-    canvas->line(Margin, tableTop, Margin, L.TableBottom);
-    canvas->line(RightEdge, tableTop, RightEdge, L.TableBottom);
+    const int top = tableTop();
+    const int bottom = m_layout.TableBottom;
+    m_canvas->line(margin(), top, rightEdge(), top);
+    m_canvas->line(margin(), bottom, rightEdge(), bottom);
+    m_canvas->line(margin(), top, margin(), bottom);
+    m_canvas->line(rightEdge(), top, rightEdge(), bottom);
 }
 
-void Renderer::headerRow(int tableTop)
+void Renderer::headerRow()
 {
-    canvas->line(Margin, tableTop + LineHeight, RightEdge, tableTop + LineHeight);
-    const int y = tableTop + L.Scale;
-    canvas->textOut(Margin + L.Scale, y, QStringLiteral(" Items"));
-    if (L.QtyWidth > 0)
-        canvas->textOut(L.QtyX + L.Scale, y, QStringLiteral(" Qty"));
-    if (L.AmountWidth > 0)
-        canvas->textOut(L.AmountX + L.Scale, y, QStringLiteral(" Amount"));
-    if (L.TotalWidth > 0)
-        canvas->textOut(L.TotalX + L.Scale, y, QStringLiteral(" Total"));
-    L.Pages.back().HeaderRow = true;
+    const int top = tableTop();
+    m_canvas->line(margin(), top + m_lineHeight, rightEdge(), top + m_lineHeight);
+    const int scale = m_layout.Scale;
+    const int y = top + scale;
+    m_canvas->textOut(margin() + scale, y, QStringLiteral(" Items"));
+    if (m_layout.QtyWidth > 0)
+        m_canvas->textOut(m_layout.QtyX + scale, y, QStringLiteral(" Qty"));
+    if (m_layout.AmountWidth > 0)
+        m_canvas->textOut(m_layout.AmountX + scale, y, QStringLiteral(" Amount"));
+    if (m_layout.TotalWidth > 0)
+        m_canvas->textOut(m_layout.TotalX + scale, y, QStringLiteral(" Total"));
+    m_layout.Pages.back().HeaderRow = true;
 }
 
-void Renderer::columnLines(int top, int bottom)
+void Renderer::columnLines(int bottom)
 {
-    canvas->line(L.QtyX, top, L.QtyX, bottom);
-    canvas->line(L.AmountX, top, L.AmountX, bottom);
-    canvas->line(L.TotalX, top, L.TotalX, bottom);
-    L.Pages.back().LinesBottom = bottom;
+    const int top = tableTop();
+    m_canvas->line(m_layout.QtyX, top, m_layout.QtyX, bottom);
+    m_canvas->line(m_layout.AmountX, top, m_layout.AmountX, bottom);
+    m_canvas->line(m_layout.TotalX, top, m_layout.TotalX, bottom);
+    m_layout.Pages.back().LinesBottom = bottom;
 }
 
 void Renderer::itemRow(const TInvoiceItem &item, int y)
 {
     const QString space = QStringLiteral(" ");
-    canvas->textOut(Margin + L.Scale, y, space + item.Description);
-    canvas->textOut(L.QtyX + L.Scale, y, space + item.Quantity);
-    canvas->textOut(L.AmountX + L.Scale, y, space + item.Amount);
-    canvas->textOut(L.TotalX + L.Scale, y, space + item.LineTotal);
-    L.RowY.push_back(y);
-    ++L.Pages.back().Rows;
+    const int scale = m_layout.Scale;
+    m_canvas->textOut(margin() + scale, y, space + item.Description);
+    m_canvas->textOut(m_layout.QtyX + scale, y, space + item.Quantity);
+    m_canvas->textOut(m_layout.AmountX + scale, y, space + item.Amount);
+    m_canvas->textOut(m_layout.TotalX + scale, y, space + item.LineTotal);
+    m_layout.RowY.push_back(y);
+    ++m_layout.Pages.back().Rows;
 }
 
 void Renderer::tail()
 {
-    const int finalTop = L.TableBottom - FinalHeight;
-    canvas->line(Margin, finalTop, RightEdge, finalTop);
-    for (int i = 0; i < L.FinalLines.size(); ++i)
-        canvas->textOut(Margin + L.Scale, finalTop + L.Scale + i * LineHeight,
-                        QStringLiteral(" ") + L.FinalLines.at(i));
+    const TInvoiceDate &invoice = m_snapshot;
+    const int scale = m_layout.Scale;
+    const int finalTop = m_layout.TableBottom - finalHeight();
+    m_canvas->line(margin(), finalTop, rightEdge(), finalTop);
+    for (int i = 0; i < m_layout.FinalLines.size(); ++i)
+        m_canvas->textOut(margin() + scale, finalTop + scale + i * m_lineHeight,
+                          QStringLiteral(" ") + m_layout.FinalLines.at(i));
 
-    const int totalsTop = finalTop - L.BlockHeight;
-    const int totalsLeft = RightEdge - L.TotalsWidth;
-    canvas->line(Margin, totalsTop, RightEdge, totalsTop);
+    const int totalsTop = finalTop - m_layout.BlockHeight;
+    const int totalsLeft = rightEdge() - m_layout.TotalsWidth;
+    m_canvas->line(margin(), totalsTop, rightEdge(), totalsTop);
     for (int k = 1; k <= 3; ++k)
-        canvas->line(totalsLeft, totalsTop + k * LineHeight, RightEdge, totalsTop + k * LineHeight);
-    canvas->line(totalsLeft, totalsTop, totalsLeft, finalTop);
+        m_canvas->line(totalsLeft, totalsTop + k * m_lineHeight, rightEdge(), totalsTop + k * m_lineHeight);
+    m_canvas->line(totalsLeft, totalsTop, totalsLeft, finalTop);
 
-    const int x = totalsLeft + L.Scale;
-    canvas->textOut(x, totalsTop + L.Scale, QStringLiteral(" Subtotal: ") + s.Subtotal);
-    canvas->textOut(x, totalsTop + LineHeight + L.Scale, QStringLiteral(" Tax Total: ") + s.TaxTotal);
-    canvas->textOut(x, totalsTop + 2 * LineHeight + L.Scale, QStringLiteral(" Shipping: ") + s.Shipping);
-    canvas->textOut(x, totalsTop + 3 * LineHeight + L.Scale, QStringLiteral(" Total: ") + s.Total);
+    const int x = totalsLeft + scale;
+    m_canvas->textOut(x, totalsTop + scale, QStringLiteral(" Subtotal: ") + invoice.Subtotal);
+    m_canvas->textOut(x, totalsTop + m_lineHeight + scale, QStringLiteral(" Tax Total: ") + invoice.TaxTotal);
+    m_canvas->textOut(x, totalsTop + 2 * m_lineHeight + scale, QStringLiteral(" Shipping: ") + invoice.Shipping);
+    m_canvas->textOut(x, totalsTop + 3 * m_lineHeight + scale, QStringLiteral(" Total: ") + invoice.Total);
 
-    if (!s.TaxesSummary.empty()) {
-        canvas->textOut(Margin + L.Scale, totalsTop + L.Scale, QStringLiteral(" Tax summary: "));
-        for (int k = 0; k < static_cast<int>(s.TaxesSummary.size()); ++k) {
-            const TInvoiceTaxSummary &tax = s.TaxesSummary[k];
-            canvas->textOut(Margin + L.Scale, totalsTop + L.Scale + (k + 1) * LineHeight,
-                            QStringLiteral(" ") + tax.TaxName + QStringLiteral(" ") + tax.Percent + QStringLiteral(" ")
-                                + tax.TaxAmount);
+    if (!invoice.TaxesSummary.empty()) {
+        m_canvas->textOut(margin() + scale, totalsTop + scale, QStringLiteral(" Tax summary: "));
+        for (int k = 0; k < static_cast<int>(invoice.TaxesSummary.size()); ++k) {
+            const TInvoiceTaxSummary &tax = invoice.TaxesSummary[k];
+            m_canvas->textOut(margin() + scale, totalsTop + scale + (k + 1) * m_lineHeight,
+                              QStringLiteral(" ") + tax.TaxName + QStringLiteral(" ") + tax.Percent
+                                  + QStringLiteral(" ") + tax.TaxAmount);
         }
     }
 
-    L.TailPage = static_cast<int>(pages.size()) - 1;
-    L.FinalTop = finalTop;
-    L.TotalsTop = totalsTop;
-    L.TotalsLeft = totalsLeft;
+    m_layout.TailPage = static_cast<int>(m_pages.size()) - 1;
+    m_layout.FinalTop = finalTop;
+    m_layout.TotalsTop = totalsTop;
+    m_layout.TotalsLeft = totalsLeft;
 }
 
 void Renderer::onePageLayout()
 {
-    headerRow(TableTop);
-    for (int k = 0; k < static_cast<int>(s.Items.size()); ++k)
-        itemRow(s.Items[k], TableTop + L.Scale + (k + 1) * LineHeight);
+    headerRow();
+    for (int k = 0; k < static_cast<int>(m_snapshot.Items.size()); ++k)
+        itemRow(m_snapshot.Items[k], tableTop() + m_layout.Scale + (k + 1) * m_lineHeight);
     tail();
-    columnLines(TableTop, L.TotalsTop);
+    columnLines(m_layout.TotalsTop);
 }
 
 // A page after the first: heading and date lines, the table frame, and, when rows follow,
@@ -347,75 +369,92 @@ void Renderer::continuationPage(bool withRows, int remainingRows)
 {
     startPage();
     headingBlock();
-    TableTop = L.DateBlockBottom + LineHeight;
-    L.Pages.back().TableTop = TableTop;
-    frame(TableTop);
+    m_layout.Pages.back().TableTop = m_layout.DateBlockBottom + m_lineHeight;
+    frame();
     if (!withRows)
         return;
-    const bool restFits = TableTop + LineHeight + remainingRows * LineHeight <= L.TableBottom - L.TailHeight;
-    columnLines(TableTop, restFits ? L.TableBottom - L.TailHeight : L.TableBottom);
-    headerRow(TableTop);
+    const int restBottom = m_layout.TableBottom - m_layout.TailHeight;
+    const bool restFits = tableTop() + m_lineHeight + remainingRows * m_lineHeight <= restBottom;
+    columnLines(restFits ? restBottom : m_layout.TableBottom);
+    headerRow();
 }
 
 void Renderer::severalPageLayout()
 {
-    L.SeveralPages = true;
-    columnLines(TableTop, L.TableBottom);
-    headerRow(TableTop);
+    m_layout.SeveralPages = true;
+    columnLines(m_layout.TableBottom);
+    headerRow();
 
-    const int count = static_cast<int>(s.Items.size());
+    const int scale = m_layout.Scale;
+    const int count = static_cast<int>(m_snapshot.Items.size());
     // Without items the header row's lower line takes the place of the last row's bottom.
-    int lastRowBottom = TableTop + LineHeight;
+    int lastRowBottom = tableTop() + m_lineHeight;
     int rowOnPage = 0;
-    int rowBase = TableTop + 2 * L.Scale + LineHeight;
+    int rowBase = tableTop() + 2 * scale + m_lineHeight;
     for (int k = 0; k < count; ++k) {
-        const int rowY = rowOnPage * LineHeight + rowBase;
+        const int rowY = rowOnPage * m_lineHeight + rowBase;
         ++rowOnPage;
-        itemRow(s.Items[k], rowY);
-        lastRowBottom = rowY + LineHeight;
-        if (k < count - 1 && rowY + LineHeight + CharHeight + L.Scale > L.TableBottom) {
+        itemRow(m_snapshot.Items[k], rowY);
+        lastRowBottom = rowY + m_lineHeight;
+        if (k < count - 1 && rowY + m_lineHeight + m_layout.CharHeight + scale > m_layout.TableBottom) {
             continuationPage(true, count - k - 1);
             rowOnPage = 0;
-            rowBase = TableTop + L.Scale + LineHeight;
+            rowBase = tableTop() + scale + m_lineHeight;
         }
     }
-    if (L.TableBottom - L.TailHeight < lastRowBottom)
+    if (m_layout.TableBottom - m_layout.TailHeight < lastRowBottom)
         continuationPage(false, 0);
     tail();
 }
 
 void Renderer::footers()
 {
-    const int pageCount = static_cast<int>(pages.size());
+    const int pageCount = static_cast<int>(m_pages.size());
     const QString count = QString::number(pageCount);
     for (int p = 1; p <= pageCount; ++p) {
-        PageCanvas page(pages[p - 1], glyphs);
-        page.setPenWidth(L.Scale);
-        page.setFont(s.FontName, L.PageFontSize, false);
+        PageRecorder page(m_pages[p - 1]);
+        page.setPenWidth(m_layout.Scale);
+        page.setFont(m_snapshot.FontName, m_layout.PageFontSize, false);
         const int lineHeight = LineHeightFor(page.TextHeight(QStringLiteral("I")));
         // Every page is centred with the width of page 1's text.
         const int numberWidth = page.TextWidth(QStringLiteral("Page 1 of ") + count);
-        const int x = Margin + FloorDiv2(RightEdge - Margin - numberWidth);
-        page.textOut(x, BottomEdge - lineHeight, QStringLiteral("Page %1 of %2").arg(p).arg(count));
-        page.textOut(Margin, BottomEdge - 2 * lineHeight,
+        const int x = margin() + FloorDiv2(rightEdge() - margin() - numberWidth);
+        page.textOut(x, bottomEdge() - lineHeight, QStringLiteral("Page %1 of %2").arg(p).arg(count));
+        page.textOut(margin(), bottomEdge() - 2 * lineHeight,
                      QStringLiteral("Signature: ") + QString(45, QLatin1Char('_')));
-        L.FooterX = x;
+        m_layout.FooterX = x;
     }
 }
 
 } // namespace
 
-PageList RenderInvoicePagesWithLayout(const TInvoiceDate &snapshot, const PrinterService &printer, PageLayout &layout)
+PageGeometry GeometryOf(const PrinterService &printer)
+{
+    return {printer.resolution(), QSize(printer.pageWidth(), printer.pageHeight())};
+}
+
+std::vector<PageDrawing> LayOutInvoicePages(const TInvoiceDate &snapshot, const PageGeometry &geometry,
+                                            PageLayout &layout)
 {
     layout = PageLayout();
-    Renderer renderer(snapshot, printer, layout);
+    Renderer renderer(snapshot, geometry, layout);
     return renderer.run();
+}
+
+std::vector<PageDrawing> LayOutInvoicePages(const TInvoiceDate &snapshot, const PageGeometry &geometry)
+{
+    PageLayout layout;
+    return LayOutInvoicePages(snapshot, geometry, layout);
+}
+
+PageList RenderInvoicePagesWithLayout(const TInvoiceDate &snapshot, const PrinterService &printer, PageLayout &layout)
+{
+    return PaintPageBitmaps(LayOutInvoicePages(snapshot, GeometryOf(printer), layout));
 }
 
 PageList RenderInvoicePages(TInvoiceDate snapshot, const PrinterService &printer)
 {
-    PageLayout layout;
-    return RenderInvoicePagesWithLayout(snapshot, printer, layout);
+    return PaintPageBitmaps(LayOutInvoicePages(snapshot, GeometryOf(printer)));
 }
 
 } // namespace tally

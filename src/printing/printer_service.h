@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPageLayout>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,9 @@ public:
     virtual int pageWidth() const = 0;
     virtual int pageHeight() const = 0;
     virtual void setPortrait() = 0;
+    // The current paper with its unprintable margins; by default a paper of exactly the
+    // printable area, or an invalid layout when the printer reports no page.
+    virtual QPageLayout paperLayout() const;
     // 1 or more.
     virtual int copies() const = 0;
 

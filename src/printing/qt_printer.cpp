@@ -210,6 +210,11 @@ void QtPrinterService::setPortrait()
     m_printer->setPageOrientation(QPageLayout::Portrait);
 }
 
+QPageLayout QtPrinterService::paperLayout() const
+{
+    return m_printer->pageLayout();
+}
+
 int QtPrinterService::copies() const
 {
     return std::max(1, m_printer->copyCount());

@@ -45,6 +45,7 @@ public:
     int pageWidth() const override;
     int pageHeight() const override;
     void setPortrait() override;
+    QPageLayout paperLayout() const override;
     int copies() const override;
 
     QString printerName() const override;

@@ -1,6 +1,7 @@
 // Prints through the real print system: a CUPS queue that turns jobs into PDF files
 // (scripts/start-cups sets it up), then reads the PDF back.
 
+#include "poppler_tools.h"
 #include "printing/page_renderer.h"
 #include "printing/print_job.h"
 #include "printing/qt_printer.h"
@@ -16,7 +17,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -74,14 +74,6 @@ TInvoiceDate Invoice(int items)
     return s;
 }
 
-QString Run(const QString &tool, const QStringList &args)
-{
-    QProcess process;
-    process.start(QStandardPaths::findExecutable(tool), args);
-    process.waitForFinished(120000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 } // namespace
 
 class CupsPrintTest : public QObject
@@ -134,7 +126,7 @@ private slots:
             const QStringList found = QDir(OutputDir).entryList({QStringLiteral("*%1*.pdf").arg(title)}, QDir::Files);
             if (!found.isEmpty()) {
                 const QString candidate = QDir(OutputDir).filePath(found.first());
-                if (Run(QStringLiteral("pdfinfo"), {candidate}).contains(QStringLiteral("Pages:"))) {
+                if (test::RunTool(QStringLiteral("pdfinfo"), {candidate}).contains(QStringLiteral("Pages:"))) {
                     pdf = candidate;
                     break;
                 }
@@ -143,7 +135,7 @@ private slots:
         }
         QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no PDF for job %1 in %2").arg(title, OutputDir)));
 
-        const QString info = Run(QStringLiteral("pdfinfo"), {pdf});
+        const QString info = test::RunTool(QStringLiteral("pdfinfo"), {pdf});
         QCOMPARE(QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1), QString("3"));
         const QRegularExpressionMatch size
             = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
@@ -161,9 +153,9 @@ private slots:
                              std::min(expected.front().width(), expected.front().height()) / 5);
         for (int page = 1; page <= 3; ++page) {
             const QString raster = work.filePath(QStringLiteral("sheet%1").arg(page));
-            Run(QStringLiteral("pdftoppm"),
-                {"-r", QString::number(dpi), "-f", QString::number(page), "-l", QString::number(page), "-singlefile",
-                 pdf, raster});
+            test::RunTool(QStringLiteral("pdftoppm"),
+                          {"-r", QString::number(dpi), "-f", QString::number(page), "-l", QString::number(page),
+                           "-singlefile", pdf, raster});
             const QImage sheet(raster + QStringLiteral(".ppm"));
             QVERIFY2(!sheet.isNull(), "pdftoppm gave no sheet");
             const QImage &rendered = expected[size_t(page - 1)];
@@ -184,7 +176,8 @@ private slots:
             }
 
             const QString single = work.filePath(QStringLiteral("page%1.pdf").arg(page));
-            Run(QStringLiteral("pdfseparate"), {"-f", QString::number(page), "-l", QString::number(page), pdf, single});
+            test::RunTool(QStringLiteral("pdfseparate"),
+                          {"-f", QString::number(page), "-l", QString::number(page), pdf, single});
             const qint64 bytes = QFileInfo(single).size();
             qInfo("sheet %d at %d dpi: %lld bytes as a PDF of its own", page, dpi, bytes);
             QVERIFY(bytes > 0);
