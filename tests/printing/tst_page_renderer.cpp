@@ -498,6 +498,46 @@ private slots:
         QCOMPARE(layout.PageFontSize, -10000);
     }
 
+    // A cell's leading space keeps its text one space clear of the frame line on the left,
+    // also when the text is written right to left. At 150 dpi the painter draws the text, at
+    // 600 dpi the glyph masks do.
+    void descriptionKeepsItsGapOnTheLeft_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QString>("description");
+        for (int dpi : {150, 600}) {
+            QTest::addRow("latin, %d dpi", dpi) << dpi << QStringLiteral("Widget");
+            QTest::addRow("hebrew, %d dpi", dpi) << dpi << QStringLiteral("שולחן עבודה");
+            QTest::addRow("arabic, %d dpi", dpi) << dpi << QStringLiteral("مكتب خشبي");
+            QTest::addRow("hebrew, then latin, %d dpi", dpi) << dpi << QStringLiteral("כיסא Ergo 2");
+        }
+    }
+    void descriptionKeepsItsGapOnTheLeft()
+    {
+        QFETCH(int, dpi);
+        QFETCH(QString, description);
+        TInvoiceDate invoice = Invoice(1);
+        invoice.Items[0].Description = description;
+        PageLayout layout;
+        const PageList pages = RenderInvoicePagesWithLayout(invoice, A4(dpi), layout);
+        const QImage &page = pages.front();
+        const int textX = layout.Edges.Margin + layout.Scale;
+        const int top = layout.RowY.front() + 1;
+        const int bottom = layout.RowY.front() + layout.LineHeight - 2;
+        int firstInk = -1;
+        for (int x = textX; x < layout.QtyX && firstInk < 0; ++x) {
+            if (Ink(page, QRect(x, top, 1, bottom - top + 1)))
+                firstInk = x;
+        }
+        QVERIFY(firstInk > 0);
+        // Less a pixel for the smoothing of the glyph's edge.
+        const int space = Metrics(layout.PageFontSize).horizontalAdvance(QLatin1Char(' '));
+        QVERIFY2(
+            firstInk - textX >= space - 1,
+            qPrintable(
+                QStringLiteral("ink %1 px after the text's x, a space is %2 px").arg(firstInk - textX).arg(space)));
+    }
+
     // Large text drawn from the masks lands where the painter itself would put it.
     void largeTextMatchesThePainter()
     {
