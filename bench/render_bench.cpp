@@ -4,18 +4,26 @@
 // pasted blob without a space, the worst case for wrapping) and compares it with the plain
 // invoice.
 //
+// With --export it instead exports the invoice as a PDF (the layout for a 600 dpi page of
+// the printer's paper, drawn as text and lines) and compares the time with rendering the
+// same pages as 600 dpi bitmaps; peak memory is read after the exports, before any bitmap.
+//
 //   render_bench [--items N] [--dpi D] [--comment LENGTH] [--docs FOLDER]
+//   render_bench --export [--items N] [--pdf FILE]
 //
 // --comment 0 leaves the long-comment run out (default 100000 characters).
+// --pdf keeps the last exported file.
 // --docs writes a one-page and a three-page sample invoice as PNG files instead (150 dpi unless
 // --dpi says otherwise).
 
 #include "printing/page_canvas.h"
 #include "printing/page_renderer.h"
+#include "printing/pdf_export.h"
 #include "support/fake_printer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTextStream>
@@ -135,6 +143,58 @@ int WriteDocs(const QString &folder, int dpi)
     return three.size() == 3 ? 0 : 1;
 }
 
+// Export and bitmap rendering take turns, so a busy machine slows both alike; the exports
+// come first in each turn, so the peak read after the first one holds no page bitmap.
+int BenchExport(const TInvoiceDate &snapshot, int items, const QString &keep)
+{
+    FakePrinter printer;
+    A4At(printer, ExportResolution);
+    const QPageLayout paper = ExportPaper(printer);
+    const QRect area = paper.paintRectPixels(ExportResolution);
+    printer.width = area.width();
+    printer.height = area.height();
+    const long startMegabytes = PeakMegabytes();
+
+    constexpr int runs = 3;
+    qint64 exportBest = -1;
+    qint64 renderBest = -1;
+    long exportPeak = 0;
+    QByteArray pdf;
+    size_t pageCount = 0;
+    for (int r = 0; r < runs; ++r) {
+        {
+            QElapsedTimer timer;
+            timer.start();
+            pdf = RenderInvoicePdf(snapshot, paper);
+            const qint64 elapsed = timer.nsecsElapsed();
+            exportBest = exportBest < 0 ? elapsed : std::min(exportBest, elapsed);
+            if (r == 0)
+                exportPeak = PeakMegabytes();
+        }
+        {
+            QElapsedTimer timer;
+            timer.start();
+            const PageList pages = RenderInvoicePages(snapshot, printer);
+            const qint64 elapsed = timer.nsecsElapsed();
+            renderBest = renderBest < 0 ? elapsed : std::min(renderBest, elapsed);
+            pageCount = pages.size();
+        }
+    }
+    std::printf("items: %d, export at %d dpi, page: %d x %d\n", items, ExportResolution, printer.width, printer.height);
+    std::printf("pages: %zu, PDF bytes: %lld, per page: %lld\n", pageCount, static_cast<long long>(pdf.size()),
+                static_cast<long long>(pdf.size() / qMax<qsizetype>(1, qsizetype(pageCount))));
+    std::printf("export ms: %.1f (best of %d)\n", exportBest / 1e6, runs);
+    std::printf("bitmap render ms: %.1f (best of %d)\n", renderBest / 1e6, runs);
+    std::printf("export ratio: %.2f\n", double(exportBest) / double(renderBest));
+    std::printf("export peak memory MB: %ld (at start %ld)\n", exportPeak, startMegabytes);
+    if (!keep.isEmpty()) {
+        QFile file(keep);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -148,6 +208,8 @@ int main(int argc, char *argv[])
     int dpi = 0;
     int commentLength = 100000;
     QString docs;
+    bool exportPdf = false;
+    QString keepPdf;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--items") && i + 1 < args.size())
@@ -158,14 +220,22 @@ int main(int argc, char *argv[])
             commentLength = args[++i].toInt();
         else if (args[i] == QLatin1String("--docs") && i + 1 < args.size())
             docs = args[++i];
+        else if (args[i] == QLatin1String("--export"))
+            exportPdf = true;
+        else if (args[i] == QLatin1String("--pdf") && i + 1 < args.size())
+            keepPdf = args[++i];
         else {
-            std::fprintf(stderr, "usage: render_bench [--items N] [--dpi D] [--comment LENGTH] [--docs FOLDER]\n");
+            std::fprintf(stderr,
+                         "usage: render_bench [--items N] [--dpi D] [--comment LENGTH] [--docs FOLDER]\n"
+                         "       render_bench --export [--items N] [--pdf FILE]\n");
             return 2;
         }
     }
 
     if (!docs.isEmpty())
         return WriteDocs(docs, dpi > 0 ? dpi : 150);
+    if (exportPdf)
+        return BenchExport(SampleInvoice(std::max(0, items)), items, keepPdf);
     if (dpi <= 0)
         dpi = 600;
 
