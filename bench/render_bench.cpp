@@ -51,6 +51,16 @@ qint64 ThreadCpuNanoseconds()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// Runs work once and keeps the shorter time in best (nanoseconds; negative before the first run).
+template<typename Work> void KeepBestTime(qint64 &best, Work work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    const qint64 elapsed = timer.nsecsElapsed();
+    best = best < 0 ? elapsed : std::min(best, elapsed);
+}
+
 QImage SampleLogo()
 {
     QImage logo(400, 100, QImage::Format_RGB32);
@@ -162,23 +172,10 @@ int BenchExport(const TInvoiceDate &snapshot, int items, const QString &keep)
     QByteArray pdf;
     size_t pageCount = 0;
     for (int r = 0; r < runs; ++r) {
-        {
-            QElapsedTimer timer;
-            timer.start();
-            pdf = RenderInvoicePdf(snapshot, paper);
-            const qint64 elapsed = timer.nsecsElapsed();
-            exportBest = exportBest < 0 ? elapsed : std::min(exportBest, elapsed);
-            if (r == 0)
-                exportPeak = PeakMegabytes();
-        }
-        {
-            QElapsedTimer timer;
-            timer.start();
-            const PageList pages = RenderInvoicePages(snapshot, printer);
-            const qint64 elapsed = timer.nsecsElapsed();
-            renderBest = renderBest < 0 ? elapsed : std::min(renderBest, elapsed);
-            pageCount = pages.size();
-        }
+        KeepBestTime(exportBest, [&] { pdf = RenderInvoicePdf(snapshot, paper); });
+        if (r == 0)
+            exportPeak = PeakMegabytes();
+        KeepBestTime(renderBest, [&] { pageCount = RenderInvoicePages(snapshot, printer).size(); });
     }
     std::printf("items: %d, export at %d dpi, page: %d x %d\n", items, ExportResolution, printer.width, printer.height);
     std::printf("pages: %zu, PDF bytes: %lld, per page: %lld\n", pageCount, static_cast<long long>(pdf.size()),
@@ -252,28 +249,20 @@ int main(int argc, char *argv[])
     qsizetype pageBytes = 0;
     long renderPeak = 0;
     for (int r = 0; r < runs; ++r) {
-        {
-            QElapsedTimer timer;
-            timer.start();
+        KeepBestTime(renderBest, [&] {
             const PageList pages = RenderInvoicePages(snapshot, printer);
-            const qint64 elapsed = timer.nsecsElapsed();
-            renderBest = renderBest < 0 ? elapsed : std::min(renderBest, elapsed);
             pageCount = pages.size();
             pageBytes = pages.front().sizeInBytes();
             if (r == 0)
                 renderPeak = PeakMegabytes();
-        }
-        {
-            QElapsedTimer timer;
-            timer.start();
+        });
+        KeepBestTime(floorBest, [&] {
             std::vector<QImage> pages;
             for (size_t p = 0; p < pageCount; ++p) {
                 pages.emplace_back(printer.width, printer.height, QImage::Format_RGB32);
                 pages.back().fill(Qt::white);
             }
-            const qint64 elapsed = timer.nsecsElapsed();
-            floorBest = floorBest < 0 ? elapsed : std::min(floorBest, elapsed);
-        }
+        });
     }
 
     const double pagesMegabytes = double(pageCount) * double(pageBytes) / (1024.0 * 1024.0);
@@ -294,14 +283,8 @@ int main(int argc, char *argv[])
         commented.FinalText.append(blob);
         qint64 commentBest = -1;
         size_t commentPages = 0;
-        for (int r = 0; r < runs; ++r) {
-            QElapsedTimer timer;
-            timer.start();
-            const PageList pages = RenderInvoicePages(commented, printer);
-            const qint64 elapsed = timer.nsecsElapsed();
-            commentBest = commentBest < 0 ? elapsed : std::min(commentBest, elapsed);
-            commentPages = pages.size();
-        }
+        for (int r = 0; r < runs; ++r)
+            KeepBestTime(commentBest, [&] { commentPages = RenderInvoicePages(commented, printer).size(); });
         std::printf("long comment: %d characters without a space, pages: %zu\n", commentLength, commentPages);
         std::printf("long comment render ms: %.1f (best of %d)\n", commentBest / 1e6, runs);
         std::printf("long comment ratio to the plain render: %.2f\n", double(commentBest) / double(renderBest));
