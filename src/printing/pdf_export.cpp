@@ -31,8 +31,9 @@ struct PdfStep
     void operator()(const draw::Line &step) const { painter.drawLine(step.x1, step.y1, step.x2, step.y2); }
     void operator()(const draw::Text &step) const
     {
-        // Drawn as a laid-out line rather than as bare glyphs, so the PDF also learns which
-        // characters each glyph stands for: a ligature such as "ffi" then still reads "ffi".
+        // Drawn as the laid-out line rather than as bare glyph runs, so the writer is handed the
+        // characters with the glyphs. (Qt 6.4 still names a ligature glyph by its own character:
+        // "ffi" drawn as one glyph reads back as U+FB03.)
         const std::unique_ptr<QTextLayout> layout = font.layOutLine(step.text);
         if (!layout)
             return;

@@ -162,6 +162,11 @@ private slots:
         QCOMPARE(InfoField(info, QStringLiteral("Pages")), QStringLiteral("3"));
         QCOMPARE(InfoField(info, QStringLiteral("Title")), QStringLiteral("Invoice 1042"));
         QCOMPARE(InfoField(info, QStringLiteral("Creator")), QStringLiteral("Tallyvane"));
+        // Written as PDF/A-1b: version 1.4, the part and conformance in the XMP metadata, and
+        // the colour space every page is meant for.
+        QCOMPARE(InfoField(info, QStringLiteral("PDF version")), QStringLiteral("1.4"));
+        QVERIFY(bytes.contains("pdfaid:part=\"1\"") && bytes.contains("pdfaid:conformance=\"B\""));
+        QVERIFY(bytes.contains("/S/GTS_PDFA1"));
 
         // The PDF names a ligature glyph ("ffi" in "Office") by its ligature character, as viewers
         // do when they search: compared in that same folded form.
