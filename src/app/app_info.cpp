@@ -27,7 +27,6 @@ QString ProgramDescription()
     return QStringLiteral("Build invoices quickly and easily.\r\nVersion Tallyvane %1 Beta").arg(ProgramVersion());
 }
 
-// A reserved example domain: the project has no web site of its own yet.
 QString WebSiteAddress()
 {
     return QUrl(WebSiteUrl()).host();
