@@ -75,8 +75,9 @@ CommandLineAnswer AnswerCommandLine(const QStringList &arguments)
         answer.output
             = QStringLiteral("Usage: %1 [--help | --version]\n"
                              "\n"
-                             "%2 %3. It opens one window, and every command is a button or a\n"
-                             "menu item of that window. Its files live in ~/.local/share/%2/.\n"
+                             "%2 %3.\n"
+                             "It opens one window; every command is a button or a menu item there.\n"
+                             "Its files live in ~/.local/share/%2/.\n"
                              "\n"
                              "  -h, --help     show this help and exit\n"
                              "  -v, --version  show the name and version and exit\n")
