@@ -1,52 +1,92 @@
 #include "app/app_info.h"
 
-#include <QPainter>
-#include <QPixmap>
+#include "app/version.h"
+
+#include <QUrl>
 
 namespace tally {
+
+namespace {
+
+const char *const CommandName = "tallyvane";
+
+} // namespace
 
 QString ProgramName()
 {
     return QStringLiteral("Tallyvane");
 }
 
-QString ProgramDescription()
+QString ProgramVersion()
 {
-    return QStringLiteral("Build invoices quickly and easily.\r\nVersion Tallyvane 2020.2.1 Beta");
+    return QStringLiteral(TALLYVANE_VERSION);
 }
 
-// A reserved example domain: the project has no web site of its own yet.
+QString ProgramDescription()
+{
+    return QStringLiteral("Build invoices quickly and easily.\r\nVersion Tallyvane %1 Beta").arg(ProgramVersion());
+}
+
 QString WebSiteAddress()
 {
-    return QStringLiteral("www.tallyvane.example");
+    return QUrl(WebSiteUrl()).host();
 }
 
 QString WebSiteUrl()
 {
-    return QStringLiteral("https://www.tallyvane.example/");
+    return QStringLiteral(TALLYVANE_HOMEPAGE_URL);
+}
+
+QString DesktopFileName()
+{
+    return QStringLiteral(TALLYVANE_APP_ID);
 }
 
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (const int size : {16, 32, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 64.0, size / 64.0);
-        painter.setPen(QPen(QColor(40, 70, 120), 3));
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(12, 4, 40, 56), 4, 4);
-        painter.setPen(QPen(QColor(120, 140, 170), 3));
-        for (const int y : {16, 24, 32})
-            painter.drawLine(QPointF(19, y), QPointF(45, y));
-        painter.setPen(QPen(QColor(30, 130, 80), 4));
-        painter.drawLine(QPointF(29, 46), QPointF(45, 46));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
     return icon;
+}
+
+CommandLineAnswer AnswerCommandLine(const QStringList &arguments)
+{
+    CommandLineAnswer answer;
+    bool help = false;
+    bool version = false;
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            help = true;
+        } else if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
+            version = true;
+        } else {
+            const QString what = argument.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option")
+                                                                       : QStringLiteral("unexpected argument");
+            answer.startProgram = false;
+            answer.exitCode = 2;
+            answer.error
+                = QStringLiteral("%1: %2 '%3' (try '%1 --help')\n").arg(QLatin1String(CommandName), what, argument);
+            return answer;
+        }
+    }
+    if (help) {
+        answer.startProgram = false;
+        answer.output
+            = QStringLiteral("Usage: %1 [--help | --version]\n"
+                             "\n"
+                             "%2 %3.\n"
+                             "It opens one window; every command is a button or a menu item there.\n"
+                             "Its files live in ~/.local/share/%2/.\n"
+                             "\n"
+                             "  -h, --help     show this help and exit\n"
+                             "  -v, --version  show the name and version and exit\n")
+                  .arg(QLatin1String(CommandName), ProgramName(), QStringLiteral(TALLYVANE_DESCRIPTION).toLower());
+    } else if (version) {
+        answer.startProgram = false;
+        answer.output = ProgramName() + QLatin1Char(' ') + ProgramVersion() + QLatin1Char('\n');
+    }
+    return answer;
 }
 
 } // namespace tally
