@@ -2,11 +2,10 @@
 
 #include "storage/json_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <string_view>
-#include <unordered_set>
 
 namespace tally::json {
 
@@ -97,56 +96,98 @@ std::string tokenText(const char *p, const char *end)
 }
 
 // The member names of the open objects, to refuse a name given twice in one object.
-// Small objects compare name by name; a large one (the archive's top level) gets a set.
+// Small objects compare each new name with the ones before. A large one (the archive's
+// top level) keeps a hash of each name and sorts them when it closes, which touches
+// memory in order rather than at random.
 class OpenObjects
 {
 public:
-    void open() { m_levels.push_back(Level {m_names.size(), nullptr}); }
-    void close()
-    {
-        m_names.resize(m_levels.back().first);
-        m_levels.pop_back();
-        if (m_levels.empty())
-            m_decoded.clear();
-    }
-    // False when the innermost object already has a member of this name.
+    void open() { m_levels.push_back(Level {m_names.size(), m_keys.size()}); }
+
+    // False when the innermost object is small and already has a member of this name.
     bool add(const char *token, std::size_t len, std::uint8_t flags)
     {
-        std::string_view name(token + 1, len - 2);
+        std::string_view text(token + 1, len - 2);
         if (flags & HasEscape) {
             m_decoded.emplace_back();
             decodeString(token, len, m_decoded.back());
-            name = m_decoded.back();
+            text = m_decoded.back();
         }
-        Level &level = m_levels.back();
-        if (level.large)
-            return level.large->insert(name).second;
-        for (std::size_t i = level.first; i < m_names.size(); ++i) {
-            if (m_names[i] == name)
-                return false;
+        const Level &level = m_levels.back();
+        const std::size_t count = m_names.size() - level.firstName;
+        if (count < SmallObject) {
+            for (std::size_t i = level.firstName; i < m_names.size(); ++i) {
+                if (m_names[i].text == text)
+                    return false;
+            }
+        } else {
+            if (count == SmallObject) {
+                for (std::size_t i = 0; i < count; ++i)
+                    m_keys.push_back(key(m_names[level.firstName + i].text, i));
+            }
+            m_keys.push_back(key(text, count));
         }
-        m_names.push_back(name);
-        if (m_names.size() - level.first == SmallObject) {
-            level.large = std::make_unique<std::unordered_set<std::string_view>>(
-                m_names.begin() + static_cast<std::ptrdiff_t>(level.first), m_names.end());
-            m_names.resize(level.first);
-        }
+        m_names.push_back(Name {text, token});
         return true;
+    }
+
+    // The token of the earliest name that repeats one before it in the closing object, or nullptr.
+    const char *close()
+    {
+        const Level level = m_levels.back();
+        m_levels.pop_back();
+        const char *repeated = nullptr;
+        const auto keys = m_keys.begin() + static_cast<std::ptrdiff_t>(level.firstKey);
+        std::sort(keys, m_keys.end());
+        // Within one hash the keys are in member order.
+        for (auto later = keys; later != m_keys.end(); ++later) {
+            for (auto earlier = later; earlier != keys && (*(earlier - 1) >> 32) == (*later >> 32);) {
+                --earlier;
+                const Name &a = name(level, *earlier);
+                const Name &b = name(level, *later);
+                if (a.text == b.text && (!repeated || b.token < repeated)) {
+                    repeated = b.token;
+                    break;
+                }
+            }
+        }
+        m_keys.resize(level.firstKey);
+        m_names.resize(level.firstName);
+        if (m_levels.empty())
+            m_decoded.clear();
+        return repeated;
     }
 
 private:
     static constexpr std::size_t SmallObject = 16;
+    struct Name
+    {
+        std::string_view text;
+        const char *token;
+    };
     struct Level
     {
-        std::size_t first; // the object's first name in m_names while it is small
-        std::unique_ptr<std::unordered_set<std::string_view>> large;
+        std::size_t firstName;
+        std::size_t firstKey;
     };
-    std::vector<std::string_view> m_names;
+    // The name's hash above its place in the object.
+    static std::uint64_t key(std::string_view text, std::size_t index)
+    {
+        std::uint32_t hash = 2166136261u;
+        for (const char c : text)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        return static_cast<std::uint64_t>(hash) << 32 | (index & 0xFFFFFFFFu);
+    }
+    const Name &name(const Level &level, std::uint64_t key) const
+    {
+        return m_names[level.firstName + static_cast<std::size_t>(key & 0xFFFFFFFFu)];
+    }
+
+    std::vector<Name> m_names;
+    std::vector<std::uint64_t> m_keys;
     std::vector<Level> m_levels;
     std::deque<std::string> m_decoded; // names with escapes, decoded
 };
-
-const std::string Spaces(2 * (MaxDepth + 1), ' ');
 
 // What a sink sees of the parse besides its own calls.
 struct ParseState
@@ -197,6 +238,13 @@ private:
     [[noreturn]] void fail(const char *at, const std::string &description)
     {
         throw SyntaxError(static_cast<std::size_t>(at - m_base), description);
+    }
+    [[noreturn]] void failRepeated(const char *token)
+    {
+        const char *end = token + 1;
+        while (*end != *token)
+            end += *end == '\\' ? 2 : 1;
+        fail(token, "Duplicate member name (" + std::string(token, end + 1) + ") encountered.");
     }
     [[noreturn]] void unexpected()
     {
@@ -308,7 +356,7 @@ private:
         const std::uint8_t flags = scanString();
         const std::size_t len = static_cast<std::size_t>(p - token);
         if (!m_names.add(token, len, flags))
-            fail(token, "Duplicate member name (" + std::string(token, len) + ") encountered.");
+            failRepeated(token);
         m_sink.name(token, len, flags, before);
         if (m_end - p >= 4 && std::memcmp(p, " : ", 3) == 0 && !isSpaceOrSlash(p[3])) {
             p += 3;
@@ -338,8 +386,10 @@ private:
 
     void close(bool object)
     {
-        if (object)
-            m_names.close();
+        if (object) {
+            if (const char *repeated = m_names.close())
+                failRepeated(repeated);
+        }
         ++p;
         m_sink.end(p);
         --m_state.level;
@@ -398,10 +448,13 @@ private:
     std::size_t indentAt(const char *at, int level) const
     {
         const std::size_t spaces = 2 * static_cast<std::size_t>(m_baseDepth + level);
-        if (static_cast<std::size_t>(m_end - at) < spaces + 3 || at[0] != '\r' || at[1] != '\n'
-            || std::memcmp(at + 2, Spaces.data(), spaces) != 0 || isSpaceOrSlash(at[spaces + 2]))
+        if (static_cast<std::size_t>(m_end - at) < spaces + 3 || at[0] != '\r' || at[1] != '\n')
             return 0;
-        return spaces + 2;
+        for (std::size_t i = 2; i < spaces + 2; ++i) {
+            if (at[i] != ' ')
+                return 0;
+        }
+        return isSpaceOrSlash(at[spaces + 2]) ? 0 : spaces + 2;
     }
 
     std::uint8_t scanString()
@@ -414,10 +467,17 @@ private:
         }
         ++p;
         for (;;) {
-            p = plainTextEnd(p, m_end, quote);
+            // Plain text first: everything but the quote, backslash, slash, control
+            // characters and non-ASCII bytes stands in a string as it is written.
+            unsigned char c = 0;
+            while (p < m_end) {
+                c = static_cast<unsigned char>(*p);
+                if (c == static_cast<unsigned char>(quote) || c == '\\' || c == '/' || c < 0x20 || c >= 0x80)
+                    break;
+                ++p;
+            }
             if (p == m_end)
                 fail(m_end, "Unexpected EOF encountered.");
-            const auto c = static_cast<unsigned char>(*p);
             if (c == static_cast<unsigned char>(quote)) {
                 ++p;
                 return flags;
@@ -716,16 +776,6 @@ std::function<bool(const Node &)> appendTo(NodeArray &nodes)
 }
 
 } // namespace
-
-const char *plainTextEnd(const char *p, const char *end, char quote)
-{
-    for (; p < end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == static_cast<unsigned char>(quote) || c == '\\' || c == '/' || c < 0x20 || c >= 0x80)
-            return p;
-    }
-    return end;
-}
 
 void lineAndColumn(const char *data, std::size_t size, std::size_t offset, std::int64_t &line, std::int64_t &column)
 {

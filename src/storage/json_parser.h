@@ -43,8 +43,4 @@ void reformat(const char *data, std::uint64_t off, std::uint64_t len, int depth,
 // Unescapes a string token (quotes included) into UTF-8. Lone surrogates become U+FFFD.
 void decodeString(const char *token, std::size_t len, std::string &out);
 
-// The first byte from p on that a string scan must look at: quote, backslash, slash, a
-// control character or a non-ASCII byte; end when there is none.
-const char *plainTextEnd(const char *p, const char *end, char quote);
-
 } // namespace tally::json
