@@ -189,6 +189,19 @@ private:
     std::deque<std::string> m_decoded; // names with escapes, decoded
 };
 
+// 1 for the bytes that a string holds as they are: not a quote, backslash or slash, not a
+// control character and not part of a multi-byte character.
+const struct PlainTable
+{
+    PlainTable()
+    {
+        for (int c = 0x20; c < 0x80; ++c)
+            plain[c] = c != '"' && c != '\'' && c != '\\' && c != '/';
+    }
+    unsigned char operator[](unsigned char c) const { return plain[c]; }
+    unsigned char plain[256] = {};
+} PlainInString;
+
 // What a sink sees of the parse besides its own calls.
 struct ParseState
 {
@@ -467,17 +480,11 @@ private:
         }
         ++p;
         for (;;) {
-            // Plain text first: everything but the quote, backslash, slash, control
-            // characters and non-ASCII bytes stands in a string as it is written.
-            unsigned char c = 0;
-            while (p < m_end) {
-                c = static_cast<unsigned char>(*p);
-                if (c == static_cast<unsigned char>(quote) || c == '\\' || c == '/' || c < 0x20 || c >= 0x80)
-                    break;
+            while (p < m_end && PlainInString[static_cast<unsigned char>(*p)])
                 ++p;
-            }
             if (p == m_end)
                 fail(m_end, "Unexpected EOF encountered.");
+            const auto c = static_cast<unsigned char>(*p);
             if (c == static_cast<unsigned char>(quote)) {
                 ++p;
                 return flags;
@@ -493,6 +500,8 @@ private:
                 p += n;
             } else if (c == '\n' || c == '\r') {
                 fail(p, "Unterminated string encountered.");
+            } else if (c == '"' || c == '\'') {
+                ++p; // the other quote
             } else {
                 // The writer escapes a slash and every control character.
                 ++m_state.departures;

@@ -368,6 +368,12 @@ private slots:
             << QString("Error at line 1, Pos %1:Duplicate member name (\"m17\") "
                        "encountered.")
                    .arg(many.indexOf("\"m17\": 1") + 1);
+        QByteArray twice = many;
+        twice.replace("\"m17\": 1}", "\"m30\": 1, \"m5\": 1}");
+        QTest::addRow("two duplicates in a large object: the first is named")
+            << twice
+            << QString("Error at line 1, Pos %1:Duplicate member name (\"m30\") encountered.")
+                   .arg(twice.indexOf("\"m30\": 1") + 1);
     }
     void badFiles()
     {
