@@ -9,6 +9,7 @@
 
 #include "storage/kept_logo.h"
 #include "storage/png_scaled_reader.h"
+#include "support/peak_memory.h"
 #include "support/png_file.h"
 
 #include <QCommandLineParser>
@@ -28,20 +29,8 @@ namespace {
 // The largest resident set since the last reset, in MB; -1 when the kernel does not say.
 long PeakMegabytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return long(line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024);
-    }
-    return -1;
-}
-
-bool ResetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    const qint64 kb = test::PeakResidentKb();
+    return kb < 0 ? -1 : long(kb / 1024);
 }
 
 // A picture the size of a poster: a red block in the top left quarter, grey elsewhere.
@@ -72,7 +61,7 @@ struct Measure
 
 Measure Run(const std::function<QImage()> &read)
 {
-    ResetPeak();
+    test::ResetPeakResident();
     QElapsedTimer timer;
     timer.start();
     const QImage image = read();
@@ -105,7 +94,7 @@ int main(int argc, char *argv[])
     QTemporaryDir temporary;
     const QString folder
         = parser.isSet(QStringLiteral("folder")) ? parser.value(QStringLiteral("folder")) : temporary.path();
-    if (!ResetPeak())
+    if (!test::ResetPeakResident())
         std::printf("note: the peak cannot be reset here; each figure includes the ones before it\n");
     std::printf("after start-up: peak %ld MB\n", PeakMegabytes());
 

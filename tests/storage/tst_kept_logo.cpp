@@ -1,6 +1,7 @@
 #include "storage/kept_logo.h"
 #include "storage/png_scaled_reader.h"
 #include "storage/store_error.h"
+#include "support/peak_memory.h"
 #include "support/png_file.h"
 #include "support/test_environment.h"
 
@@ -110,25 +111,6 @@ QString FirstDifference(const QImage &got, const QImage &want, int tolerance)
 QImage QtDecoded(const QByteArray &bytes)
 {
     return QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-// The largest resident set since the last reset, in kB; -1 when the kernel does not say.
-qint64 PeakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-bool ResetPeakResident()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 } // namespace
@@ -373,10 +355,10 @@ private slots:
         QVERIFY(!bytes.isEmpty());
         QVERIFY(WriteFile(file(QStringLiteral("huge.png")), bytes));
 
-        if (!ResetPeakResident())
+        if (!test::ResetPeakResident())
             QSKIP("this kernel cannot reset the peak resident set size");
         const QImage logo = KeepLogo(file(QStringLiteral("huge.png")), m_folder);
-        const qint64 peakKb = PeakResidentKb();
+        const qint64 peakKb = test::PeakResidentKb();
         qInfo("peak resident set while reading a %d x %d PNG: %lld MB", Side, Side, peakKb / 1024);
         QCOMPARE(logo.size(), QSize(2048, 2048));
         QCOMPARE(logo.pixel(10, 10), qRgb(255, 0, 0));
