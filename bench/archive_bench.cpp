@@ -11,6 +11,7 @@
 
 #include "storage/archive.h"
 #include "storage/json_config.h"
+#include "support/peak_memory.h"
 #include "support/plain_invoice_form.h"
 
 #include <QDir>
@@ -126,32 +127,6 @@ bool writeFloor(const QByteArray &bytes, const QString &target)
     return ok && ::rename(tmp.constData(), QFile::encodeName(target).constData()) == 0;
 }
 
-long statusKb(const char *field)
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kb = -1;
-    const std::size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, field, n) == 0) {
-            kb = std::atol(line + n + 1);
-            break;
-        }
-    }
-    std::fclose(f);
-    return kb;
-}
-
-void resetPeak()
-{
-    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -231,7 +206,7 @@ int main(int argc, char *argv[])
     PlainInvoiceForm form;
     form.setInvoiceNumber(number);
     std::vector<double> readMs, floorMs, loadMs, saveMs;
-    resetPeak();
+    test::ResetPeakResident();
     for (int rep = 0; rep < reps; ++rep) {
         {
             QElapsedTimer t;
@@ -274,7 +249,7 @@ int main(int argc, char *argv[])
         }
         malloc_trim(0);
     }
-    const double peakBytes = static_cast<double>(statusKb("VmHWM:")) * 1024;
+    const double peakBytes = static_cast<double>(test::PeakResidentKb()) * 1024;
 
     const double read = median(readMs), floor = median(floorMs), load = median(loadMs), save = median(saveMs);
     std::printf("read: %.1f ms\nfloor (write + fdatasync + rename): %.1f ms\n", read, floor);

@@ -14,8 +14,9 @@ QString InvoiceMember(int number, const QString &member)
 
 void readColumn(const TJSONConfig &store, const QString &path, GridModel &grid, int col, const QString &defaultValue)
 {
+    // Entries past the grid's last row are never shown: they are not even read.
     QStringList texts;
-    store.ReadTextList(path, texts, defaultValue);
+    store.ReadTextList(path, texts, defaultValue, grid.gridRowCount());
     grid.setColumn(col, texts);
 }
 

@@ -24,8 +24,15 @@ bool SyncFolderOf(const QString &filePath)
 
 void WriteFileDurably(const QString &path, const QByteArray &bytes)
 {
+    WriteFileDurably(path, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); });
+}
+
+void WriteFileDurably(const QString &path, const std::function<bool(QIODevice &file)> &write)
+{
+    // Unbuffered, so that a full disk shows in the write that meets it; the temporary file
+    // is then dropped and the former file stays as it was.
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && write(file) && file.commit();
     if (!written)
         throw StoreError(QStringLiteral("Unable to create file \"%1\"").arg(path));
     SyncFolderOf(path);

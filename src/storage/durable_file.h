@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+
+#include <functional>
 
 namespace tally {
 
@@ -15,5 +18,9 @@ bool SyncFolderOf(const QString &filePath);
 // renamed over) and syncs the folder. Throws StoreError "Unable to create file \"<path>\"" when
 // any step fails; the former file is then whole.
 void WriteFileDurably(const QString &path, const QByteArray &bytes);
+
+// The same for content too large to hold twice: write puts it into the (unbuffered) file and
+// returns false when a write failed.
+void WriteFileDurably(const QString &path, const std::function<bool(QIODevice &file)> &write);
 
 } // namespace tally

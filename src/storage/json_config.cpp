@@ -1,21 +1,17 @@
 #include "storage/json_config.h"
 
+#include "storage/durable_file.h"
 #include "storage/json_document.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <new>
-
-#if defined(__linux__)
-#include <fcntl.h>
-#endif
+#include <cstring>
+#include <limits>
 
 namespace tally {
 
@@ -98,12 +94,13 @@ bool parseInteger(std::string_view text, int &value)
     return true;
 }
 
-// Splits a text into lines at CR LF, LF or CR; a final line break adds no empty line.
-void appendLines(const QString &text, QStringList &target)
+// Splits a text into lines at CR LF, LF or CR, up to target holding maxCount; a final line
+// break adds no empty line.
+void appendLines(const QString &text, QStringList &target, qsizetype maxCount)
 {
     qsizetype start = 0;
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < n && target.size() < maxCount; ++i) {
         const QChar c = text.at(i);
         if (c == u'\r' || c == u'\n') {
             target.append(text.mid(start, i - start));
@@ -112,50 +109,25 @@ void appendLines(const QString &text, QStringList &target)
             start = i + 1;
         }
     }
-    if (start < n)
+    if (start < n && target.size() < maxCount)
         target.append(text.mid(start));
 }
 
-// Writes in pieces and has the system start putting each piece on disk at once, so that
-// the final flush of a large archive waits for little more than the last piece.
-class SaveFileSink : public json::ByteSink
+// Passes the written text straight to the file.
+class FileSink : public json::ByteSink
 {
 public:
-    explicit SaveFileSink(QSaveFile &file) : m_file(file) { }
+    explicit FileSink(QIODevice &file) : m_file(file) { }
     void write(const char *data, std::size_t len) override
     {
-        while (m_ok && len > 0) {
-            const qint64 piece = static_cast<qint64>(std::min<std::size_t>(len, Piece));
-            const qint64 written = m_file.write(data, piece);
-            if (written <= 0) {
-                m_ok = false;
-                return;
-            }
-            data += written;
-            len -= static_cast<std::size_t>(written);
-            m_written += written;
-            if (m_written - m_started >= static_cast<qint64>(Piece))
-                startWriteback();
-        }
+        if (m_ok)
+            m_ok = m_file.write(data, static_cast<qint64>(len)) == static_cast<qint64>(len);
     }
     bool ok() const { return m_ok; }
 
 private:
-    static constexpr std::size_t Piece = 8 * 1024 * 1024;
-    void startWriteback()
-    {
-#if defined(__linux__)
-        const int fd = m_file.handle();
-        if (fd >= 0)
-            sync_file_range(fd, m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);
-#endif
-        m_started = m_written;
-    }
-
-    QSaveFile &m_file;
+    QIODevice &m_file;
     bool m_ok = true;
-    qint64 m_written = 0;
-    qint64 m_started = 0;
 };
 
 } // namespace
@@ -296,28 +268,30 @@ bool TJSONConfig::ReadBoolean(const QString &path, bool defaultValue) const
     }
 }
 
-bool TJSONConfig::ReadTextList(const QString &path, QStringList &target, const QString &defaultValue) const
+bool TJSONConfig::ReadTextList(const QString &path, QStringList &target, const QString &defaultValue,
+                               int maxCount) const
 {
     target.clear();
+    const qsizetype limit = maxCount >= 0 ? maxCount : std::numeric_limits<qsizetype>::max();
     const int node = findForRead(*m_doc, path, true);
     if (node < 0) {
-        appendLines(defaultValue, target);
+        appendLines(defaultValue, target, limit);
         return false;
     }
     std::string text;
     const Kind kind = m_doc->kind(node);
-    if (kind == Kind::Array) {
-        for (int e = m_doc->firstChild(node); e >= 0; e = m_doc->next(e)) {
-            if (m_doc->scalarText(e, text))
-                target.append(fromUtf8(text));
-        }
-    } else if (kind == Kind::Object) {
-        for (int m = m_doc->firstChild(node); m >= 0; m = m_doc->next(m)) {
-            if (m_doc->scalarText(m, text))
-                target.append(fromUtf8(m_doc->name(m)) + QLatin1Char('=') + fromUtf8(text));
-        }
+    if (kind == Kind::Array || kind == Kind::Object) {
+        m_doc->visitChildren(node, [&](const json::Node &child) {
+            if (target.size() < limit && m_doc->scalarText(child, text)) {
+                if (kind == Kind::Array)
+                    target.append(fromUtf8(text));
+                else
+                    target.append(fromUtf8(m_doc->name(child)) + QLatin1Char('=') + fromUtf8(text));
+            }
+            return target.size() < limit;
+        });
     } else if (m_doc->scalarText(node, text)) {
-        appendLines(fromUtf8(text), target);
+        appendLines(fromUtf8(text), target, limit);
     }
     return true;
 }
@@ -400,17 +374,11 @@ void TJSONConfig::Flush()
     // Renaming over a file would replace it even when it is marked read-only.
     if (existing.exists() && !(existing.permissions() & QFileDevice::WriteOwner))
         throw StoreError(cannotCreate);
-    QSaveFile file(m_filename);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw StoreError(cannotCreate);
-    SaveFileSink sink(file);
-    m_doc->write(sink, m_formatted);
-    if (!sink.ok()) {
-        file.cancelWriting();
-        throw StoreError(cannotCreate);
-    }
-    if (!file.commit())
-        throw StoreError(cannotCreate);
+    WriteFileDurably(m_filename, [this](QIODevice &file) {
+        FileSink sink(file);
+        m_doc->write(sink, m_formatted);
+        return sink.ok();
+    });
     m_modified = false;
 }
 

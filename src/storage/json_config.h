@@ -31,8 +31,9 @@ public:
     QString ReadText(const QString &path, const QString &defaultValue) const;
     int ReadInteger(const QString &path, int defaultValue) const;
     bool ReadBoolean(const QString &path, bool defaultValue) const;
-    // Empties target and fills it; returns whether the path was found.
-    bool ReadTextList(const QString &path, QStringList &target, const QString &defaultValue) const;
+    // Empties target and fills it with at most maxCount texts (any number when negative); the
+    // rest of a longer list is not even read. Returns whether the path was found.
+    bool ReadTextList(const QString &path, QStringList &target, const QString &defaultValue, int maxCount = -1) const;
 
     void WriteText(const QString &path, const QString &value);
     void WriteInteger(const QString &path, int value);

@@ -1,18 +1,10 @@
 #include "storage/json_document.h"
 
 #include <cstring>
-#include <iterator>
 
 namespace tally {
 
 using namespace json;
-
-namespace {
-
-constexpr std::uint32_t IndexFrom = 64; // members before an object may get an index
-constexpr int ScansBeforeIndex = 8;
-
-} // namespace
 
 JsonDocument::JsonDocument()
 {
@@ -29,11 +21,11 @@ bool JsonDocument::load(ByteBuffer &bytes, std::size_t size)
     try {
         isObject = parseText(bytes.data(), size, top, m_nodes) && top.kind == Kind::Object;
     } catch (...) {
-        m_nodes.truncate(1);
+        m_nodes.resize(1);
         throw;
     }
     if (!isObject) {
-        m_nodes.truncate(1);
+        m_nodes.resize(1);
         return false;
     }
     m_sourceBuffer = std::move(bytes);
@@ -103,9 +95,8 @@ bool JsonDocument::nameIs(int child, std::string_view name) const
     return decoded == name;
 }
 
-std::string JsonDocument::name(int n) const
+std::string JsonDocument::name(const Node &c) const
 {
-    const Node &c = node(n);
     if (c.nameLen < 2)
         return std::string();
     std::string out;
@@ -127,34 +118,11 @@ int JsonDocument::member(int object, std::string_view name)
     if (kind(object) != Kind::Object)
         return -1;
     expand(object);
-    for (const Lookup &lookup : m_lookups) {
-        if (lookup.object == object && lookup.name == name)
-            return lookup.child;
+    for (int c = node(object).first; c >= 0; c = node(c).next) {
+        if (nameIs(c, name))
+            return c;
     }
-    int found = -1;
-    const auto index = m_index.find(object);
-    if (index != m_index.end()) {
-        const auto it = index->second.find(std::string(name));
-        found = it == index->second.end() ? -1 : it->second;
-    } else {
-        for (int c = node(object).first; c >= 0; c = node(c).next) {
-            if (nameIs(c, name)) {
-                found = c;
-                break;
-            }
-        }
-        if (node(object).count >= IndexFrom && ++m_scans[object] >= ScansBeforeIndex) {
-            auto &map = m_index[object];
-            map.reserve(node(object).count);
-            for (int c = node(object).first; c >= 0; c = node(c).next)
-                map.emplace(this->name(c), c);
-        }
-    }
-    Lookup &lookup = m_lookups[m_nextLookup++ % std::size(m_lookups)];
-    lookup.object = object;
-    lookup.name.assign(name.data(), name.size());
-    lookup.child = found;
-    return found;
+    return -1;
 }
 
 int JsonDocument::firstChild(int container)
@@ -163,15 +131,26 @@ int JsonDocument::firstChild(int container)
     return node(container).first;
 }
 
+void JsonDocument::visitChildren(int container, const std::function<bool(const Node &)> &visit)
+{
+    const Node &c = node(container);
+    if (!isContainer(c.kind))
+        return;
+    if (!(c.flags & Expanded)) {
+        json::visitChildren(m_source, c.valOff, c.valLen, c.depth, visit);
+        return;
+    }
+    for (int child = c.first; child >= 0 && visit(node(child)); child = node(child).next) { }
+}
+
 std::string_view JsonDocument::token(int n) const
 {
     const Node &c = node(n);
     return std::string_view(bytes(c.valOff), c.valLen);
 }
 
-bool JsonDocument::scalarText(int n, std::string &out) const
+bool JsonDocument::scalarText(const Node &c, std::string &out) const
 {
-    const Node &c = node(n);
     switch (c.kind) {
     case Kind::String:
         decodeString(bytes(c.valOff), c.valLen, out);
@@ -209,11 +188,6 @@ void JsonDocument::remove(int parent, int child)
         p.last = before;
     --p.count;
     node(child).next = -1;
-    const auto index = m_index.find(parent);
-    if (index != m_index.end())
-        index->second.erase(name(child));
-    for (Lookup &lookup : m_lookups)
-        lookup.object = -1;
 }
 
 std::uint64_t JsonDocument::addToken(std::string_view token)
@@ -230,6 +204,12 @@ std::uint64_t JsonDocument::addStringToken(std::string_view utf8)
     return off;
 }
 
+int JsonDocument::newNode(const Node &n)
+{
+    m_nodes.push_back(n);
+    return static_cast<int>(m_nodes.size() - 1);
+}
+
 int JsonDocument::appendMember(int object, std::string_view name, Kind kind)
 {
     Node n;
@@ -239,15 +219,8 @@ int JsonDocument::appendMember(int object, std::string_view name, Kind kind)
     n.kind = kind;
     n.depth = static_cast<std::uint16_t>(node(object).depth + 1);
     n.flags = NameCanonical | (isContainer(kind) ? Expanded : 0);
-    const int index = static_cast<int>(m_nodes.push_back(n));
+    const int index = newNode(n);
     link(object, index);
-    const auto it = m_index.find(object);
-    if (it != m_index.end())
-        it->second.emplace(std::string(name), index);
-    for (Lookup &lookup : m_lookups) {
-        if (lookup.object == object && lookup.name == name)
-            lookup.child = index;
-    }
     return index;
 }
 
@@ -256,7 +229,7 @@ int JsonDocument::appendElement(int array, Kind kind)
     Node n;
     n.kind = kind;
     n.depth = static_cast<std::uint16_t>(node(array).depth + 1);
-    const int index = static_cast<int>(m_nodes.push_back(n));
+    const int index = newNode(n);
     link(array, index);
     return index;
 }

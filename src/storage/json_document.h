@@ -1,13 +1,13 @@
 #pragma once
 
-#include "storage/json_reader.h"
+#include "storage/json_nodes.h"
+#include "storage/json_parser.h"
 #include "storage/json_writer.h"
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tally {
@@ -44,13 +44,19 @@ public:
     int member(int object, std::string_view name);
     // Children of a container in order: firstChild, then next until -1.
     int firstChild(int container);
+    // Passes the children of a container to visit, in order, until visit returns false. A
+    // container not taken apart yet is read only as far as the visits go and keeps no nodes,
+    // so a list far longer than its reader wants costs no memory.
+    void visitChildren(int container, const std::function<bool(const Node &)> &visit);
     int next(int node) const { return m_nodes[static_cast<std::size_t>(node)].next; }
     std::uint32_t childCount(int container) const { return m_nodes[static_cast<std::size_t>(container)].count; }
-    std::string name(int node) const;
+    std::string name(int n) const { return name(node(n)); }
+    std::string name(const Node &node) const;
     // The name's text as it stands in the file when it has no escapes (the usual case).
     bool plainName(int node, std::string_view &name) const;
     // The text of a string, the digits of a number, "true" or "false"; false for other kinds.
-    bool scalarText(int node, std::string &out) const;
+    bool scalarText(int n, std::string &out) const { return scalarText(node(n), out); }
+    bool scalarText(const Node &node, std::string &out) const;
     std::string_view token(int node) const;
 
     // The object member of object with this name, made an empty object at the end when it
@@ -70,6 +76,7 @@ private:
     const char *bytes(std::uint64_t off) const;
     void expand(int container);
     void linkRange(int parent, std::size_t from);
+    int newNode(const Node &n);
     int appendMember(int object, std::string_view name, Kind kind);
     int appendElement(int array, Kind kind);
     void link(int parent, int child);
@@ -90,19 +97,6 @@ private:
     std::string m_side; // texts written since loading; offsets past the source point here
     json::NodeArray m_nodes;
     std::string m_loadFailure;
-
-    // Large objects get a name index once they are searched repeatedly.
-    std::unordered_map<int, std::unordered_map<std::string, int>> m_index;
-    std::unordered_map<int, int> m_scans;
-    // The last lookups: a path read looks up the same few names again and again.
-    struct Lookup
-    {
-        int object = -1;
-        int child = -1;
-        std::string name;
-    };
-    Lookup m_lookups[4];
-    unsigned m_nextLookup = 0;
 };
 
 } // namespace tally

@@ -32,7 +32,7 @@ void ReadColumns(const TJSONConfig &store, GridModel &grid, const QStringList &p
 {
     for (int col = 0; col < paths.size(); ++col) {
         QStringList texts;
-        store.ReadTextList(paths.at(col), texts, defaults.at(col));
+        store.ReadTextList(paths.at(col), texts, defaults.at(col), grid.gridRowCount());
         grid.setColumn(col, texts);
     }
 }
@@ -111,7 +111,7 @@ bool LoadSettings(const QString &configFolder, InvoiceForm &form, PrinterFont &f
     form.setShowTaxSummary(store.ReadBoolean(member::ShowTaxSummary, true));
     form.setShippingText(store.ReadText(member::Shipping, QStringLiteral("$0.00")));
     QStringList totals;
-    store.ReadTextList(member::Totals, totals, QString());
+    store.ReadTextList(member::Totals, totals, QString(), form.totalGrid().gridRowCount());
     form.totalGrid().setColumn(TotalValueCol, totals);
     form.setFinalText(store.ReadText(member::FinalText, DefaultFinalText));
 

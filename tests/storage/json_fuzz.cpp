@@ -1,11 +1,22 @@
-// libFuzzer entry for the JSON reader and writer: any input either fails with a syntax
-// error inside the text, or loads; what is written from it then loads again and is
-// written again byte for byte the same.
+// libFuzzer entry for the whole JSON store.
+//
+// The document: any input either fails with a syntax error inside the text, or loads; what
+// is written from it then loads again and is written again byte for byte the same.
+// The store: the input, saved as a file, either fails to load with a message (and a later
+// save then leaves the file alone) or loads; values read by path, then written, saved and
+// loaded again read back exactly as the store gave them before saving.
 
+#include "storage/json_config.h"
 #include "storage/json_document.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 using namespace tally;
 using namespace tally::json;
@@ -71,11 +82,8 @@ std::string written(const char *data, std::size_t size, bool formatted, bool edi
     return out.text;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+void checkDocument(const char *text, std::size_t size)
 {
-    const char *text = reinterpret_cast<const char *>(data);
     for (bool formatted : {true, false}) {
         for (bool edit : {false, true}) {
             const std::string once = written(text, size, formatted, edit);
@@ -85,5 +93,128 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check(twice == once);
         }
     }
+}
+
+// A folder for the store's files; in memory where there is one, as saves sync it.
+const QString &scratchFolder()
+{
+    static const QString folder = [] {
+        const QString base = QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        const QString path = base + QStringLiteral("/json-fuzz-%1").arg(::getpid());
+        QDir().mkpath(path);
+        std::atexit([] { QDir(scratchFolder()).removeRecursively(); });
+        return path;
+    }();
+    return folder;
+}
+
+// Everything a path read gives, for one path.
+struct Values
+{
+    QString text;
+    int integer = 0;
+    bool boolean = false;
+    QStringList list;
+    bool found = false;
+    bool operator==(const Values &o) const
+    {
+        return text == o.text && integer == o.integer && boolean == o.boolean && list == o.list && found == o.found;
+    }
+};
+
+Values readPath(const TJSONConfig &store, const QString &path)
+{
+    Values v;
+    v.text = store.ReadText(path, QStringLiteral("default"));
+    v.integer = store.ReadInteger(path, -7);
+    v.boolean = store.ReadBoolean(path, true);
+    v.found = store.ReadTextList(path, v.list, QStringLiteral("one\r\ntwo"), 3);
+    return v;
+}
+
+// Paths to read: the file's own object members two levels deep, the names the program uses
+// under each of them, and a few that are not there.
+QStringList pathsOf(const TJSONConfig &store)
+{
+    QStringList paths {"missing", "User/AgreesToTerms", "invoice_number", "date", "items/item_column"};
+    QStringList top;
+    store.ObjectMemberNames("/", top);
+    top = top.mid(0, 4);
+    for (const QString &name : top) {
+        paths << name;
+        for (const char *member : {"date", "text", "totals", "show_tax_summary", "items", "items/item_column"})
+            paths << name + QLatin1Char('/') + QLatin1String(member);
+        QStringList inner;
+        store.ObjectMemberNames(name, inner);
+        for (const QString &second : inner.mid(0, 4))
+            paths << name + QLatin1Char('/') + second;
+    }
+    return paths;
+}
+
+void checkStore(const std::uint8_t *data, std::size_t size)
+{
+    const QString file = scratchFolder() + QStringLiteral("/store.json");
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    {
+        QFile f(file);
+        check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+    }
+    TJSONConfig store;
+    store.setFormatted(size % 2 == 0);
+    try {
+        store.setFilename(file);
+    } catch (const StoreError &e) {
+        check(!e.message().isEmpty());
+        // A file that could not be read is never replaced.
+        store.WriteText(QStringLiteral("a"), QStringLiteral("b"));
+        bool refused = false;
+        try {
+            store.Flush();
+        } catch (const StoreError &again) {
+            refused = again.message() == e.message();
+        }
+        check(refused);
+        QFile f(file);
+        check(f.open(QIODevice::ReadOnly) && f.readAll() == bytes);
+        return;
+    }
+
+    QStringList paths = pathsOf(store);
+    for (const QString &path : paths)
+        readPath(store, path);
+
+    // Writes over what is there, beside it and into new objects, with texts taken from the input.
+    const QString fromInput = QString::fromUtf8(bytes.left(40));
+    const QString first = paths.size() > 5 ? paths.at(5) : QStringLiteral("7");
+    const QStringList list {QStringLiteral("Items"), fromInput, QString(), QStringLiteral("a/b\x01\"\\\u00e9")};
+    store.WriteText(first + QStringLiteral("/date"), fromInput);
+    check(store.ReadText(first + QStringLiteral("/date"), QString()) == fromInput);
+    store.WriteInteger(first + QStringLiteral("/n"), static_cast<int>(size) - 1000);
+    check(store.ReadInteger(first + QStringLiteral("/n"), 0) == static_cast<int>(size) - 1000);
+    store.WriteTextList(first + QStringLiteral("/items/item_column"), list);
+    QStringList readBack;
+    check(store.ReadTextList(first + QStringLiteral("/items/item_column"), readBack, QString()) && readBack == list);
+    store.WriteBoolean(QStringLiteral("User/AgreesToTerms"), size % 3 == 0);
+    store.WriteText(QStringLiteral("new/text"), QStringLiteral("line\r\nnext"));
+
+    paths = pathsOf(store) + QStringList {first + QStringLiteral("/n"), QStringLiteral("new/text")};
+    std::vector<Values> before;
+    for (const QString &path : paths)
+        before.push_back(readPath(store, path));
+    store.Flush();
+
+    TJSONConfig again;
+    again.setFilename(file);
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        check(readPath(again, paths.at(i)) == before[static_cast<std::size_t>(i)]);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    checkDocument(reinterpret_cast<const char *>(data), size);
+    checkStore(data, size);
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "storage/archive.h"
 #include "storage/json_config.h"
+#include "support/peak_memory.h"
 #include "support/plain_invoice_form.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,12 +13,6 @@
 using namespace tally;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList list(const QString &archive, const QString &path)
 {
@@ -145,7 +141,7 @@ private slots:
               "    \"final_text\" : \"Please make checks payable to Company Name.\"\r\n"
               "  }\r\n"
               "}";
-        QCOMPARE(readAll(m_archive), expected);
+        QCOMPARE(test::ReadFileBytes(m_archive), expected);
     }
 
     void saveTrimsAndRestoresTheGrids()
@@ -186,7 +182,7 @@ private slots:
         form.date = "1/25/2020";
         SaveInvoice(m_archive, form);
         QCOMPARE(rootMembers(m_archive), QStringList({"3", "1", "2"}));
-        QVERIFY(readAll(m_archive).contains("\"date\" : \"1\\/25\\/2020\""));
+        QVERIFY(test::ReadFileBytes(m_archive).contains("\"date\" : \"1\\/25\\/2020\""));
         TJSONConfig store;
         store.setFilename(m_archive);
         QCOMPARE(store.ReadText("1/date", ""), QString("1/25/2020"));
@@ -295,6 +291,31 @@ private slots:
         QCOMPARE(form.taxes.column(1), QStringList({"%"}) + QStringList(20, QString()));
     }
 
+    // Entries past the grid's last row are not even read, so a list of millions costs
+    // memory by the grid's size rather than the file's.
+    void aVeryLongListCostsNoMoreThanTheFile()
+    {
+        QByteArray text = "{\r\n  \"1\" : {\r\n    \"items\" : {\r\n      \"item_column\" : [\r\n"
+                          "        \"Items\",\r\n";
+        const QByteArray entry = "        \"Bolt\",\r\n";
+        const int entries = 2000000;
+        text.reserve(text.size() + entries * entry.size() + 64);
+        for (int i = 0; i < entries; ++i)
+            text += entry;
+        text += "        \"last\"\r\n      ]\r\n    }\r\n  }\r\n}";
+        QVERIFY(test::WriteFileBytes(m_archive, text));
+
+        PlainInvoiceForm form;
+        form.number = 1;
+        QVERIFY(test::ResetPeakResident());
+        const qint64 beforeKb = test::PeakResidentKb();
+        LoadInvoice(m_archive, form);
+        const qint64 grownKb = test::PeakResidentKb() - beforeKb;
+        QVERIFY2(grownKb * 1024 <= 2 * text.size(),
+                 qPrintable(QString("grew by %1 kB for a %2 kB file").arg(grownKb).arg(text.size() / 1024)));
+        QCOMPARE(form.items.column(0), QStringList("Items") + QStringList(100, "Bolt"));
+    }
+
     void failures()
     {
         // Saving where the folder is missing fails after the grids were trimmed and restored,
@@ -330,7 +351,7 @@ private slots:
             QFAIL("no error");
         } catch (const StoreError &) {
         }
-        QCOMPARE(readAll(m_archive), QByteArray("{\"1\": "));
+        QCOMPARE(test::ReadFileBytes(m_archive), QByteArray("{\"1\": "));
     }
 };
 

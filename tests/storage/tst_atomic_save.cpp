@@ -2,6 +2,7 @@
 #include "storage/json_config.h"
 #include "support/plain_invoice_form.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,15 +13,12 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace tally;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The archive as it is after saving invoice 7 with this date.
 QByteArray savedWith(const QString &start, const QString &scratch, const QString &date)
@@ -31,7 +29,7 @@ QByteArray savedWith(const QString &start, const QString &scratch, const QString
     form.number = 7;
     form.date = date;
     SaveInvoice(scratch, form);
-    return readAll(scratch);
+    return test::ReadFileBytes(scratch);
 }
 
 } // namespace
@@ -61,7 +59,8 @@ private slots:
         const QString start = dir.filePath("start.json");
         QVERIFY(QFile::copy(archive, start));
         const QString scratch = dir.filePath("scratch.json");
-        const QList<QByteArray> whole {readAll(start), savedWith(start, scratch, "A"), savedWith(start, scratch, "B")};
+        const QList<QByteArray> whole {test::ReadFileBytes(start), savedWith(start, scratch, "A"),
+                                       savedWith(start, scratch, "B")};
         QFile::remove(scratch);
 
         // How long one save takes here, to spread the kills over a few saves.
@@ -82,7 +81,7 @@ private slots:
             QVERIFY(child.waitForFinished(30000));
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-            const QByteArray now = readAll(archive);
+            const QByteArray now = test::ReadFileBytes(archive);
             const int which = static_cast<int>(whole.indexOf(now));
             QVERIFY2(which >= 0, qPrintable(QString("round %1: the archive is neither old nor new").arg(round)));
             sawNew += which > 0 ? 1 : 0;
@@ -96,6 +95,45 @@ private slots:
         for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
             QVERIFY2(name == "Projects.json" || name == "start.json" || name.startsWith("Projects.json."),
                      qPrintable(name));
+    }
+
+    // A write that the disk refuses part way (here the process's file size limit, which fails
+    // a write as a full disk does) gives the user's message and leaves the former archive whole.
+    void refusedWriteKeepsTheFormerArchive()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("Projects.json");
+        PlainInvoiceForm form;
+        form.number = 3;
+        SaveInvoice(archive, form);
+        const QByteArray former = test::ReadFileBytes(archive);
+        QVERIFY(!former.isEmpty());
+
+        form.number = 4;
+        form.customer = QString(256 * 1024, QChar('x'));
+        rlimit limit {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit small {static_cast<rlim_t>(64 * 1024), limit.rlim_max};
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString message;
+        try {
+            SaveInvoice(archive, form);
+        } catch (const StoreError &e) {
+            message = e.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(message, QString("Unable to create file \"%1\"").arg(archive));
+        QCOMPARE(test::ReadFileBytes(archive), former);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("Projects.json"));
+        // With room again the same save goes through.
+        SaveInvoice(archive, form);
+        PlainInvoiceForm loaded;
+        loaded.number = 4;
+        LoadInvoice(archive, loaded);
+        QCOMPARE(loaded.customer, form.customer);
     }
 };
 

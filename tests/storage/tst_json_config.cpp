@@ -1,5 +1,6 @@
 #include "storage/json_config.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,21 +35,6 @@ QString loadFailure(const QString &path)
     });
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 // Lines joined with CR LF, without a final line break, as every file is written.
 QByteArray crlf(const QByteArray &text)
 {
@@ -78,7 +64,7 @@ private slots:
         QVERIFY(store.modified());
         store.Flush();
         QVERIFY(!store.modified());
-        QCOMPARE(readAll(path), QByteArray("{\r\n  \"7\" : {\r\n    \"date\" : \"x\"\r\n  }\r\n}"));
+        QCOMPARE(test::ReadFileBytes(path), QByteArray("{\r\n  \"7\" : {\r\n    \"date\" : \"x\"\r\n  }\r\n}"));
     }
 
     void layoutOfEveryKind()
@@ -93,7 +79,7 @@ private slots:
         store.WriteTextList("printer//list", {"a", "b"});
         store.WriteBoolean("flag", false);
         store.Flush();
-        QCOMPARE(readAll(path),
+        QCOMPARE(test::ReadFileBytes(path),
                  crlf("{\n"
                       "  \"invoice_number\" : -12,\n"
                       "  \"User\" : {\n"
@@ -133,7 +119,7 @@ private slots:
             store.WriteText("t", text);
             store.Flush();
         }
-        QCOMPARE(readAll(path), "{\r\n  \"t\" : " + written + "\r\n}");
+        QCOMPARE(test::ReadFileBytes(path), "{\r\n  \"t\" : " + written + "\r\n}");
         TJSONConfig again;
         again.setFilename(path);
         QCOMPARE(again.ReadText("t", "default"), text);
@@ -142,16 +128,16 @@ private slots:
     void readerDialect()
     {
         const QString path = file("dialect.json");
-        writeAll(path,
-                 "\xEF\xBB\xBF// leading comment\n"
-                 "{ /* block\n comment */ 'single' : 'it\\'s \"q\"',\n"
-                 "  \"u\": \"\\u00e9\\u20AC\\ud83d\\ude00\\/\\'\",\n"
-                 "  \"lone\": \"\\ud800x\",\n"
-                 "  \"n\": 1.5e2, \"neg\": -7, \"t\": true, \"nil\": null,\n"
-                 "  \"list\": ['a', 2, false, null, [1], {\"x\":1}, \"z\"],\n"
-                 "  \"obj\": {\"k\": \"v\", \"n\": 3, \"o\": {}, \"b\": true},\n"
-                 "  \"lines\": \"one\\r\\ntwo\\nthree\\rfour\\r\\n\"\n"
-                 "} // trailing\n");
+        QVERIFY(test::WriteFileBytes(path,
+                                     "\xEF\xBB\xBF// leading comment\n"
+                                     "{ /* block\n comment */ 'single' : 'it\\'s \"q\"',\n"
+                                     "  \"u\": \"\\u00e9\\u20AC\\ud83d\\ude00\\/\\'\",\n"
+                                     "  \"lone\": \"\\ud800x\",\n"
+                                     "  \"n\": 1.5e2, \"neg\": -7, \"t\": true, \"nil\": null,\n"
+                                     "  \"list\": ['a', 2, false, null, [1], {\"x\":1}, \"z\"],\n"
+                                     "  \"obj\": {\"k\": \"v\", \"n\": 3, \"o\": {}, \"b\": true},\n"
+                                     "  \"lines\": \"one\\r\\ntwo\\nthree\\rfour\\r\\n\"\n"
+                                     "} // trailing\n"));
         TJSONConfig store;
         store.setFilename(path);
         QCOMPARE(store.ReadText("single", "d"), QString("it's \"q\""));
@@ -212,7 +198,7 @@ private slots:
         QFETCH(int, integer);
         QFETCH(bool, boolean);
         const QString path = file("kinds-read.json");
-        writeAll(path, "{\"v\": " + value + "}");
+        QVERIFY(test::WriteFileBytes(path, "{\"v\": " + value + "}"));
         TJSONConfig store;
         store.setFilename(path);
         QCOMPARE(store.ReadText("v", "d"), text);
@@ -239,7 +225,7 @@ private slots:
                                        "  },\n"
                                        "  \"alpha\" : -0\n"
                                        "}");
-        writeAll(path, before);
+        QVERIFY(test::WriteFileBytes(path, before));
         {
             TJSONConfig store;
             store.setFilename(path);
@@ -254,19 +240,20 @@ private slots:
         expected.replace("\\u00e9", "é");
         expected.chop(3);
         expected += crlf(",\n  \"8\" : {\n    \"date\" : \"added\"\n  }\n}");
-        QCOMPARE(readAll(path), expected);
+        QCOMPARE(test::ReadFileBytes(path), expected);
     }
 
     void otherLayoutsAreRewritten()
     {
         const QString path = file("relayout.json");
-        writeAll(path, "// kept by hand\n{'b':\t[ 'x' ,{\"k\":true}],\"a\":{ },\"e\":[],\"n\" : 1E3}\n");
+        QVERIFY(test::WriteFileBytes(path,
+                                     "// kept by hand\n{'b':\t[ 'x' ,{\"k\":true}],\"a\":{ },\"e\":[],\"n\" : 1E3}\n"));
         TJSONConfig store;
         store.setFilename(path);
         store.setFormatted(true);
         store.WriteInteger("c", 5);
         store.Flush();
-        QCOMPARE(readAll(path),
+        QCOMPARE(test::ReadFileBytes(path),
                  crlf("{\n"
                       "  \"b\" : [\n"
                       "    \"x\",\n"
@@ -285,7 +272,8 @@ private slots:
     void writesReplaceInPlaceOrMoveToTheEnd()
     {
         const QString path = file("replace.json");
-        writeAll(path, "{\"a\": 1, \"b\": \"text\", \"c\": [\"x\"], \"d\": {\"k\": 1}, \"e\": true, \"f\": 2}");
+        QVERIFY(test::WriteFileBytes(
+            path, "{\"a\": 1, \"b\": \"text\", \"c\": [\"x\"], \"d\": {\"k\": 1}, \"e\": true, \"f\": 2}"));
         TJSONConfig store;
         store.setFilename(path);
         store.setFormatted(true);
@@ -296,7 +284,7 @@ private slots:
         store.WriteText("e", "was boolean"); // other kind: to the end
         store.WriteText("f/inner", "x"); // not an object on the way: replaced at the end
         store.Flush();
-        QCOMPARE(readAll(path),
+        QCOMPARE(test::ReadFileBytes(path),
                  crlf("{\n"
                       "  \"a\" : 10,\n"
                       "  \"b\" : \"other\",\n"
@@ -316,7 +304,7 @@ private slots:
     {
         const QString path = file("readonly-use.json");
         const QByteArray bytes = "{ // not in the written layout\n \"a\": {\"b\": 'c'} }";
-        writeAll(path, bytes);
+        QVERIFY(test::WriteFileBytes(path, bytes));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
         const QDateTime past = QDateTime::currentDateTime().addDays(-3);
@@ -331,7 +319,7 @@ private slots:
             store.ObjectMemberNames("/", names);
             store.Flush();
         }
-        QCOMPARE(readAll(path), bytes);
+        QCOMPARE(test::ReadFileBytes(path), bytes);
         QCOMPARE(QFileInfo(path).lastModified(), past);
     }
 
@@ -386,7 +374,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
         const QString path = file("bad.json");
-        writeAll(path, content);
+        QVERIFY(test::WriteFileBytes(path, content));
         const QString expected = message.contains("%1") ? message.arg(path) : message;
         QCOMPARE(loadFailure(path), expected);
         // A store whose file could not be read never replaces it.
@@ -400,7 +388,7 @@ private slots:
             store.Flush();
         });
         QCOMPARE(flushFailure, expected);
-        QCOMPARE(readAll(path), content);
+        QCOMPARE(test::ReadFileBytes(path), content);
     }
 
     void fileErrors()
@@ -424,7 +412,7 @@ private slots:
         // A read-only file is not replaced, not even by a user allowed to.
         const QString locked = file("locked.json");
         const QByteArray bytes = "{\"a\": 1}";
-        writeAll(locked, bytes);
+        QVERIFY(test::WriteFileBytes(locked, bytes));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         QCOMPARE(failureOf([&] {
                      TJSONConfig store;
@@ -433,7 +421,7 @@ private slots:
                      store.Flush();
                  }),
                  QString("Unable to create file \"%1\"").arg(locked));
-        QCOMPARE(readAll(locked), bytes);
+        QCOMPARE(test::ReadFileBytes(locked), bytes);
         QCOMPARE(QDir(m_dir.path()).entryList({"locked.json*"}, QDir::Files | QDir::Hidden),
                  QStringList({"locked.json"}));
     }
@@ -449,9 +437,9 @@ private slots:
         for (int i = 0; i < 510; ++i)
             text += "]";
         text += "}";
-        writeAll(deep, text);
+        QVERIFY(test::WriteFileBytes(deep, text));
         const QString tooDeep = file("too-deep.json");
-        writeAll(tooDeep, "{\"a\":" + QByteArray(1000000, '[') + "}");
+        QVERIFY(test::WriteFileBytes(tooDeep, "{\"a\":" + QByteArray(1000000, '[') + "}"));
 
         QString deepResult;
         QString tooDeepResult;
@@ -475,7 +463,8 @@ private slots:
         QVERIFY(thread->wait(120000));
         delete thread;
         QCOMPARE(deepResult, QString());
-        QVERIFY(readAll(deep).contains(QByteArray(2 * 511, ' ') + "\"x\"\r\n" + QByteArray(2 * 510, ' ') + "]"));
+        QVERIFY(test::ReadFileBytes(deep).contains(QByteArray(2 * 511, ' ') + "\"x\"\r\n" + QByteArray(2 * 510, ' ')
+                                                   + "]"));
         QCOMPARE(tooDeepResult, QString("Error at line 1, Pos 517:Nesting deeper than 512 levels."));
     }
 
@@ -483,7 +472,7 @@ private slots:
     {
         const QString path = file("huge-number.json");
         const QByteArray digits(20 * 1024 * 1024, '9');
-        writeAll(path, "{\"n\": " + digits + ", \"m\": 1}");
+        QVERIFY(test::WriteFileBytes(path, "{\"n\": " + digits + ", \"m\": 1}"));
         TJSONConfig store;
         store.setFilename(path);
         QCOMPARE(store.ReadInteger("n", -1), -1);

@@ -4,6 +4,7 @@
 #include "storage/store_error.h"
 #include "support/plain_invoice_form.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,21 +41,7 @@ private:
 // The settings a first run writes when it is closed at once, byte for byte.
 QByteArray FirstRunSettings()
 {
-    QFile file(QStringLiteral(TALLYVANE_TEST_DATA "/settings-first-run.json"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
+    return test::ReadFileBytes(QStringLiteral(TALLYVANE_TEST_DATA "/settings-first-run.json"));
 }
 
 // Everything on screen differs from the defaults.
@@ -163,7 +150,7 @@ private slots:
         QString printer;
         QVERIFY(RestoreLastState(m_folder, form, font, printer));
         SaveSettings(m_folder, form, font, QString());
-        QCOMPARE(ReadAll(settingsFile()), FirstRunSettings());
+        QCOMPARE(test::ReadFileBytes(settingsFile()), FirstRunSettings());
     }
 
     void restoresTheLastState_data()
@@ -296,7 +283,7 @@ private slots:
         QFETCH(int, style);
 
         const QByteArray content = "{" + members + "}";
-        WriteAll(settingsFile(), content);
+        QVERIFY(test::WriteFileBytes(settingsFile(), content));
         WindowLikeForm form(archiveFile());
         PrinterFont font;
         QString printer;
@@ -304,7 +291,7 @@ private slots:
         QCOMPARE(form.number, number);
         QCOMPARE(font.size, size);
         QCOMPARE(font.style, style);
-        QCOMPARE(ReadAll(settingsFile()), content);
+        QCOMPARE(test::ReadFileBytes(settingsFile()), content);
     }
 
     void damagedFileIsNeverReplaced_data()
@@ -319,7 +306,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
 
-        WriteAll(settingsFile(), content);
+        QVERIFY(test::WriteFileBytes(settingsFile(), content));
         PlainInvoiceForm form;
         FillScreen(form, 7);
         PrinterFont font {"Serif", 10, 3};
@@ -331,7 +318,7 @@ private slots:
         QCOMPARE(font.name, QString("Serif"));
 
         QVERIFY_THROWS_EXCEPTION(StoreError, SaveSettings(m_folder, form, font, "Office"));
-        QCOMPARE(ReadAll(settingsFile()), content);
+        QCOMPARE(test::ReadFileBytes(settingsFile()), content);
     }
 };
 

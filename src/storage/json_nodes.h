@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace tally::json {
+
+// An owned block of bytes: a file's text.
+class ByteBuffer
+{
+public:
+    ByteBuffer() = default;
+    // An empty buffer (valid() false) when there is no memory.
+    explicit ByteBuffer(std::size_t capacity)
+        : m_data(static_cast<char *>(std::malloc(capacity > 0 ? capacity : 1))), m_capacity(m_data ? capacity : 0)
+    {
+    }
+
+    bool valid() const { return m_data != nullptr; }
+    char *data() const { return m_data.get(); }
+    std::size_t capacity() const { return m_capacity; }
+
+private:
+    struct Free
+    {
+        void operator()(char *p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> m_data;
+    std::size_t m_capacity = 0;
+};
+
+enum class Kind : std::uint8_t { Null, False, True, Number, String, Array, Object };
+
+inline bool isContainer(Kind k)
+{
+    return k == Kind::Array || k == Kind::Object;
+}
+
+// Deeper nesting is refused as a syntax error: no real file comes near it, and writing a
+// document back, which recurses, stays far inside a small thread stack.
+constexpr int MaxDepth = 512;
+
+// Flags of a string token.
+enum StringFlags : std::uint8_t { HasEscape = 1, SingleQuoted = 2 };
+
+enum NodeFlags : std::uint8_t {
+    Expanded = 1, // a container whose children are listed
+    NameCanonical = 2, // the name's text is exactly what the writer would produce
+    ValueCanonical = 4, // so is the value's text, at the node's depth
+    MemberCanonical = 8, // so is the member's whole text: name, " : ", value
+};
+
+// One value of a document. The parser fills in where its text lies (names and strings
+// with their quotes, containers from bracket to bracket); the document links the tree.
+// Offsets past the end of the loaded file point into the document's side buffer of
+// texts written since.
+struct Node
+{
+    std::uint64_t nameOff = 0;
+    std::uint64_t nameLen = 0;
+    std::uint64_t valOff = 0;
+    std::uint64_t valLen = 0;
+    std::int32_t first = -1;
+    std::int32_t last = -1;
+    std::int32_t next = -1;
+    std::uint32_t count = 0;
+    std::uint16_t depth = 0;
+    Kind kind = Kind::Null;
+    std::uint8_t nameFlags = 0;
+    std::uint8_t valueFlags = 0;
+    std::uint8_t flags = 0;
+};
+
+using NodeArray = std::vector<Node>;
+
+} // namespace tally::json
