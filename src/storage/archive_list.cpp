@@ -2,7 +2,9 @@
 
 #include "invoice/invoice_design.h"
 #include "storage/json_config.h"
+#include "storage/json_text.h"
 
+#include <QFile>
 #include <QStringList>
 #include <algorithm>
 
@@ -17,6 +19,35 @@ bool InvoiceNumberOf(const QString &name, int &number)
     bool ok = false;
     number = name.toInt(&ok);
     return ok && number >= LowestInvoiceNumber && number <= HighestInvoiceNumber && QString::number(number) == name;
+}
+
+QString FirstLine(const QString &text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+        ++end;
+    return text.left(end);
+}
+
+// Reads one invoice's list entry from the object at open; returns the position of its "}".
+qsizetype readEntry(const JsonText &text, qsizetype open, ArchiveEntry &entry)
+{
+    // The store refuses a file that names a member twice, so each name comes at most once.
+    bool customer = false;
+    QString value;
+    const qsizetype close = text.members(open, [&](const JsonText::Member &m) {
+        if (m.name == QByteArrayView("date")) {
+            text.text(m, entry.date);
+        } else if (m.name == QByteArrayView("customer_info")) {
+            customer = true;
+            entry.customer = FirstLine(text.text(m, value) ? value : DefaultCustomerInfo);
+        } else if (m.name == QByteArrayView("totals")) {
+            entry.total = text.list(m).value(TotalRow);
+        }
+    });
+    if (!customer)
+        entry.customer = FirstLine(DefaultCustomerInfo);
+    return close;
 }
 
 } // namespace
@@ -60,28 +91,45 @@ int NextFreeNumber(const std::vector<int> &used)
 
 std::vector<ArchiveEntry> ListArchive(const QString &archiveFile)
 {
-    TJSONConfig store;
-    store.setFilename(archiveFile);
-    const QStringList names = ArchivedNames(store);
-    std::vector<ArchiveEntry> entries;
-    entries.reserve(static_cast<std::size_t>(names.size()));
-    QStringList totals;
-    for (const QString &name : names) {
-        ArchiveEntry entry;
-        if (!InvoiceNumberOf(name, entry.number))
-            continue;
-        const QString prefix = name + QLatin1Char('/');
-        entry.date = store.ReadText(prefix + member::Date, QString());
-        const QString customer = store.ReadText(prefix + member::CustomerInfo, DefaultCustomerInfo);
-        qsizetype lineEnd = 0;
-        while (lineEnd < customer.size() && customer.at(lineEnd) != u'\r' && customer.at(lineEnd) != u'\n')
-            ++lineEnd;
-        entry.customer = customer.left(lineEnd);
-        store.ReadTextList(prefix + member::Totals, totals, QString());
-        if (totals.size() > TotalRow)
-            entry.total = totals.at(TotalRow);
-        entries.push_back(std::move(entry));
+    {
+        // The store judges the file, so a damaged one gives its usual message; the list itself
+        // comes from one quick walk over the text, which costs a fraction of reading every
+        // invoice through the store.
+        TJSONConfig store;
+        store.setFilename(archiveFile);
     }
+    std::vector<ArchiveEntry> entries;
+    QFile file(archiveFile);
+    if (!file.exists())
+        return entries;
+    // Mapped rather than read: no copy, and the pages come straight from the file cache.
+    const uchar *mapped = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+    if (!mapped && file.size() > 0)
+        throw StoreError(QStringLiteral("Unable to open file \"%1\"").arg(archiveFile));
+    const JsonText text(QByteArrayView(reinterpret_cast<const char *>(mapped), file.size()));
+    entries.reserve(static_cast<std::size_t>(file.size() / 1024));
+    qsizetype p = text.start();
+    qsizetype root = -1;
+    if (p >= 0 && text.charAt(p) == '{') {
+        ++p;
+        JsonText::Member invoice;
+        while (text.nextMember(p, invoice)) {
+            ArchiveEntry entry;
+            if (invoice.kind() == '{' && InvoiceNumberOf(QString::fromUtf8(invoice.name), entry.number)) {
+                p = readEntry(text, invoice.valueStart, entry);
+                if (p >= 0)
+                    ++p;
+                entries.push_back(std::move(entry));
+            } else {
+                p = text.skipValue(p);
+            }
+            if (p < 0)
+                break;
+        }
+        root = p;
+    }
+    if (root < 0)
+        throw StoreError(QStringLiteral("\"%1\" is not a valid JSON configuration file.").arg(archiveFile));
     return entries;
 }
 

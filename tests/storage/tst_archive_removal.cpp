@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -127,6 +128,33 @@ private slots:
         QFETCH(std::vector<int>, used);
         QFETCH(int, expected);
         QCOMPARE(NextFreeNumber(used), expected);
+    }
+
+    // The list reads the archive's text itself; every entry must be what the store reads.
+    void listMatchesTheStore()
+    {
+        const QByteArray text = ReadFileBytes(QStringLiteral(TALLYVANE_TEST_DATA "/archive-by-hand.json"));
+        QVERIFY(text.startsWith("// by hand"));
+        QVERIFY(WriteFileBytes(m_archive, text));
+        const std::vector<ArchiveEntry> entries = ListArchive(m_archive);
+        TJSONConfig store;
+        store.setFilename(m_archive);
+        QList<int> numbers;
+        for (const ArchiveEntry &entry : entries) {
+            numbers << entry.number;
+            const QString n = QString::number(entry.number);
+            QCOMPARE(entry.date, store.ReadText(n + "/date", QString()));
+            QCOMPARE(
+                entry.customer,
+                store.ReadText(n + "/customer_info", DefaultCustomerInfo).split(QRegularExpression("[\r\n]")).first());
+            QStringList totals;
+            store.ReadTextList(n + "/totals", totals, QString());
+            QCOMPARE(entry.total, totals.value(TotalRow));
+        }
+        QCOMPARE(numbers, (QList<int> {1, 2, 3, 4, 5}));
+        QCOMPARE(entries[0].customer, QStringLiteral("Café \"Bleu\""));
+        QCOMPARE(entries[1].date, QStringLiteral("it's /* not */ a comment"));
+        QCOMPARE(entries[3].total, QStringLiteral("5")); // a null element is passed over
     }
 
     void archivedNumbersAreTheInvoices()
