@@ -40,9 +40,9 @@ qsizetype readEntry(const JsonText &text, qsizetype open, ArchiveEntry &entry)
             text.text(m, entry.date);
         } else if (m.name == QByteArrayView("customer_info")) {
             customer = true;
-            entry.customer = FirstLine(text.text(m, value) ? value : DefaultCustomerInfo);
+            entry.customer = text.firstLine(m, value) ? value : FirstLine(DefaultCustomerInfo);
         } else if (m.name == QByteArrayView("totals")) {
-            entry.total = text.list(m).value(TotalRow);
+            entry.total = text.listEntry(m, TotalRow);
         }
     });
     if (!customer)
@@ -115,7 +115,7 @@ std::vector<ArchiveEntry> ListArchive(const QString &archiveFile)
         JsonText::Member invoice;
         while (text.nextMember(p, invoice)) {
             ArchiveEntry entry;
-            if (invoice.kind() == '{' && InvoiceNumberOf(QString::fromUtf8(invoice.name), entry.number)) {
+            if (invoice.kind() == '{' && InvoiceNumberOf(QString::fromLatin1(invoice.name), entry.number)) {
                 p = readEntry(text, invoice.valueStart, entry);
                 if (p >= 0)
                     ++p;

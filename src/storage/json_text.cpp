@@ -24,8 +24,9 @@ int Hex4(const char *p)
     return value;
 }
 
-// A string token, quotes included, as the text it stands for.
-QString DecodeString(QByteArrayView token)
+// A string token, quotes included, as the text it stands for; with firstLine, only up to
+// its first line break.
+QString DecodeString(QByteArrayView token, bool firstLine = false)
 {
     const char *p = token.data() + 1;
     const char *const end = token.data() + token.size() - 1;
@@ -40,6 +41,8 @@ QString DecodeString(QByteArrayView token)
         }
         out += QString::fromUtf8(p, bs - p);
         p = bs + 2;
+        if (firstLine && (bs[1] == 'r' || bs[1] == 'n'))
+            return out;
         switch (bs[1]) {
         case 'b':
             out += QChar(u'\b');
@@ -97,6 +100,8 @@ QStringList Lines(const QString &text)
     return lines;
 }
 
+constexpr std::uint64_t AllSpaces = 0x2020202020202020ULL;
+
 } // namespace
 
 qsizetype JsonText::start() const
@@ -148,7 +153,7 @@ qsizetype JsonText::skipSpace(qsizetype p) const
     while (s < end) {
         // Indentation comes in runs of spaces: eight at a time where it can.
         std::uint64_t word;
-        while (end - s >= 8 && (std::memcpy(&word, s, 8), word == 0x2020202020202020ULL))
+        while (end - s >= 8 && (std::memcpy(&word, s, 8), word == AllSpaces))
             s += 8;
         if (s == end)
             break;
@@ -218,6 +223,9 @@ qsizetype JsonText::skipValue(qsizetype p) const
         const char c = data[p];
         if (!special[static_cast<unsigned char>(c)]) {
             ++p;
+            std::uint64_t word;
+            while (c == ' ' && n - p >= 8 && (std::memcpy(&word, data + p, 8), word == AllSpaces))
+                p += 8;
         } else if (c == '"' || c == '\'') {
             p = skipString(p);
             if (p < 0)
@@ -253,6 +261,48 @@ bool JsonText::scalar(qsizetype start, qsizetype end, QString &out) const
 bool JsonText::text(const Member &member, QString &out) const
 {
     return scalar(member.valueStart, member.valueEnd, out);
+}
+
+bool JsonText::firstLine(const Member &member, QString &out) const
+{
+    if (member.first != '"' && member.first != '\'')
+        return text(member, out);
+    out = DecodeString(m_text.sliced(member.valueStart, member.valueEnd - member.valueStart), true);
+    // A file written by hand may hold a raw line break inside a string.
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out.at(i) == u'\r' || out.at(i) == u'\n') {
+            out.truncate(i);
+            break;
+        }
+    }
+    return true;
+}
+
+QString JsonText::listEntry(const Member &member, qsizetype index) const
+{
+    if (member.first != '[')
+        return list(member).value(index);
+    qsizetype p = member.valueStart + 1;
+    QString entry;
+    for (;;) {
+        p = skipSpace(p);
+        if (p >= m_text.size() || m_text[p] == ']')
+            return QString();
+        if (m_text[p] == ',') {
+            ++p;
+            continue;
+        }
+        const qsizetype end = skipValue(p);
+        if (end < 0)
+            return QString();
+        const char c = m_text[p];
+        // Nulls and containers are no entry.
+        if (c != '{' && c != '[' && m_text.sliced(p, end - p) != QByteArrayView("null") && index-- == 0) {
+            scalar(p, end, entry);
+            return entry;
+        }
+        p = end;
+    }
 }
 
 QStringList JsonText::list(const Member &member) const

@@ -59,6 +59,10 @@ public:
     bool text(const Member &member, QString &out) const;
     // The entries ReadTextList gives for an array or a single value.
     QStringList list(const Member &member) const;
+    // list(member).value(index), without decoding the other entries.
+    QString listEntry(const Member &member, qsizetype index) const;
+    // The first line of text(member): up to its first CR or LF.
+    bool firstLine(const Member &member, QString &out) const;
 
 private:
     qsizetype skipSpace(qsizetype p) const;
