@@ -2,9 +2,8 @@
 
 #include "invoice/invoice_design.h"
 #include "storage/json_config.h"
-#include "storage/json_text.h"
+#include "storage/json_document.h"
 
-#include <QFile>
 #include <QStringList>
 #include <algorithm>
 
@@ -12,13 +11,35 @@ namespace tally {
 
 namespace {
 
+using Kind = JsonDocument::Kind;
+using Node = JsonDocument::Node;
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Root members named like an invoice number, as the archive keys them: decimal, no
 // leading zeros, in range. Anything else was put there by hand and is no invoice.
-bool InvoiceNumberOf(const QString &name, int &number)
+bool InvoiceNumberOf(std::string_view name, int &number)
 {
-    bool ok = false;
-    number = name.toInt(&ok);
-    return ok && number >= LowestInvoiceNumber && number <= HighestInvoiceNumber && QString::number(number) == name;
+    if (name.empty() || name.size() > 9 || name.front() == '0')
+        return false;
+    number = 0;
+    for (const char c : name) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + (c - '0');
+    }
+    return number >= LowestInvoiceNumber && number <= HighestInvoiceNumber;
+}
+
+bool InvoiceNumberOf(const JsonDocument &doc, int member, int &number)
+{
+    std::string_view plain;
+    if (doc.plainName(member, plain))
+        return InvoiceNumberOf(plain, number);
+    return InvoiceNumberOf(doc.name(member), number);
 }
 
 QString FirstLine(const QString &text)
@@ -29,25 +50,73 @@ QString FirstLine(const QString &text)
     return text.left(end);
 }
 
-// Reads one invoice's list entry from the object at open; returns the position of its "}".
-qsizetype readEntry(const JsonText &text, qsizetype open, ArchiveEntry &entry)
+// The line at index of a text split at CR LF, LF or CR, where a final line break adds no line.
+QString LineAt(const QString &text, int index)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool atEnd = i == text.size();
+        if (!atEnd && text.at(i) != u'\r' && text.at(i) != u'\n')
+            continue;
+        if (atEnd && start == i)
+            break;
+        if (index-- == 0)
+            return text.mid(start, i - start);
+        if (!atEnd && text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    return QString();
+}
+
+// The entry at index of what the store reads as a list from this value, without decoding
+// the entries before it.
+QString ListEntry(const JsonDocument &doc, const Node &list, int index)
+{
+    std::string text;
+    if (list.kind != Kind::Array && list.kind != Kind::Object)
+        return doc.scalarText(list, text) ? LineAt(FromUtf8(text), index) : QString();
+    QString entry;
+    doc.visitChildren(list, [&](const Node &child) {
+        if (!doc.scalarText(child, text) || index-- > 0)
+            return true;
+        entry = FromUtf8(text);
+        if (list.kind == Kind::Object)
+            entry = FromUtf8(doc.name(child)) + QLatin1Char('=') + entry;
+        return false;
+    });
+    return entry;
+}
+
+// Reads one invoice's list entry, stopping at the last member the list shows.
+void ReadEntry(JsonDocument &doc, int invoice, ArchiveEntry &entry)
 {
     // The store refuses a file that names a member twice, so each name comes at most once.
+    bool date = false;
     bool customer = false;
-    QString value;
-    const qsizetype close = text.members(open, [&](const JsonText::Member &m) {
-        if (m.name == QByteArrayView("date")) {
-            text.text(m, entry.date);
-        } else if (m.name == QByteArrayView("customer_info")) {
-            customer = true;
-            entry.customer = text.firstLine(m, value) ? value : FirstLine(DefaultCustomerInfo);
-        } else if (m.name == QByteArrayView("totals")) {
-            entry.total = text.listEntry(m, TotalRow);
+    bool total = false;
+    std::string text;
+    std::string_view name;
+    doc.visitChildren(invoice, [&](const Node &m) {
+        if (!doc.plainName(m, name)) {
+            text = doc.name(m);
+            name = text;
         }
+        if (name == "date") {
+            date = true;
+            if (doc.scalarText(m, text))
+                entry.date = FromUtf8(text);
+        } else if (name == "customer_info") {
+            customer = true;
+            entry.customer = FirstLine(doc.scalarText(m, text) ? FromUtf8(text) : DefaultCustomerInfo);
+        } else if (name == "totals") {
+            total = true;
+            entry.total = ListEntry(doc, m, TotalRow);
+        }
+        return !(date && customer && total);
     });
     if (!customer)
         entry.customer = FirstLine(DefaultCustomerInfo);
-    return close;
 }
 
 } // namespace
@@ -63,10 +132,11 @@ std::vector<int> ArchivedNumbers(const QString &archiveFile)
 {
     TJSONConfig store;
     store.setFilename(archiveFile);
+    JsonDocument &doc = store.document();
     std::vector<int> numbers;
     int number = 0;
-    for (const QString &name : ArchivedNames(store)) {
-        if (InvoiceNumberOf(name, number))
+    for (int m = doc.firstChild(JsonDocument::Root); m >= 0; m = doc.next(m)) {
+        if (doc.kind(m) == Kind::Object && InvoiceNumberOf(doc, m, number))
             numbers.push_back(number);
     }
     return numbers;
@@ -91,45 +161,18 @@ int NextFreeNumber(const std::vector<int> &used)
 
 std::vector<ArchiveEntry> ListArchive(const QString &archiveFile)
 {
-    {
-        // The store judges the file, so a damaged one gives its usual message; the list itself
-        // comes from one quick walk over the text, which costs a fraction of reading every
-        // invoice through the store.
-        TJSONConfig store;
-        store.setFilename(archiveFile);
-    }
+    TJSONConfig store;
+    store.setFilename(archiveFile);
+    JsonDocument &doc = store.document();
     std::vector<ArchiveEntry> entries;
-    QFile file(archiveFile);
-    if (!file.exists())
-        return entries;
-    // Mapped rather than read: no copy, and the pages come straight from the file cache.
-    const uchar *mapped = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
-    if (!mapped && file.size() > 0)
-        throw StoreError(QStringLiteral("Unable to open file \"%1\"").arg(archiveFile));
-    const JsonText text(QByteArrayView(reinterpret_cast<const char *>(mapped), file.size()));
-    entries.reserve(static_cast<std::size_t>(file.size() / 1024));
-    qsizetype p = text.start();
-    qsizetype root = -1;
-    if (p >= 0 && text.charAt(p) == '{') {
-        ++p;
-        JsonText::Member invoice;
-        while (text.nextMember(p, invoice)) {
-            ArchiveEntry entry;
-            if (invoice.kind() == '{' && InvoiceNumberOf(QString::fromLatin1(invoice.name), entry.number)) {
-                p = readEntry(text, invoice.valueStart, entry);
-                if (p >= 0)
-                    ++p;
-                entries.push_back(std::move(entry));
-            } else {
-                p = text.skipValue(p);
-            }
-            if (p < 0)
-                break;
+    entries.reserve(doc.childCount(JsonDocument::Root));
+    for (int m = doc.firstChild(JsonDocument::Root); m >= 0; m = doc.next(m)) {
+        ArchiveEntry entry;
+        if (doc.kind(m) == Kind::Object && InvoiceNumberOf(doc, m, entry.number)) {
+            ReadEntry(doc, m, entry);
+            entries.push_back(std::move(entry));
         }
-        root = p;
     }
-    if (root < 0)
-        throw StoreError(QStringLiteral("\"%1\" is not a valid JSON configuration file.").arg(archiveFile));
     return entries;
 }
 

@@ -80,6 +80,10 @@ private slots:
                  QByteArray("// kept by hand\n{ '1' : { \"date\" : \"a } ' \\\" [\" }, \"2x\" : 7, 'note' : 'tail' }"));
         QVERIFY(DeleteInvoice(m_archive, 1));
         QCOMPARE(ReadFileBytes(m_archive), QByteArray("// kept by hand\n{ \"2x\" : 7, 'note' : 'tail' }"));
+        // A name written with escapes is still the number it spells.
+        QVERIFY(WriteFileBytes(m_archive, "{ \"\\u0033\" : {}, \"x\" : 1 }"));
+        QVERIFY(DeleteInvoice(m_archive, 3));
+        QCOMPARE(ReadFileBytes(m_archive), QByteArray("{ \"x\" : 1 }"));
     }
 
     void nothingToRemoveChangesNothing()
@@ -130,7 +134,7 @@ private slots:
         QCOMPARE(NextFreeNumber(used), expected);
     }
 
-    // The list reads the archive's text itself; every entry must be what the store reads.
+    // The list reads only what it shows of each invoice; every entry must be what the store reads.
     void listMatchesTheStore()
     {
         const QByteArray text = ReadFileBytes(QStringLiteral(TALLYVANE_TEST_DATA "/archive-by-hand.json"));
@@ -151,10 +155,11 @@ private slots:
             store.ReadTextList(n + "/totals", totals, QString());
             QCOMPARE(entry.total, totals.value(TotalRow));
         }
-        QCOMPARE(numbers, (QList<int> {1, 2, 3, 4, 5}));
+        QCOMPARE(numbers, (QList<int> {1, 2, 3, 4, 5, 7}));
         QCOMPARE(entries[0].customer, QStringLiteral("Café \"Bleu\""));
         QCOMPARE(entries[1].date, QStringLiteral("it's /* not */ a comment"));
         QCOMPARE(entries[3].total, QStringLiteral("5")); // a null element is passed over
+        QCOMPARE(entries[5].total, QStringLiteral("total=$9")); // as the store lists an object's members
     }
 
     void archivedNumbersAreTheInvoices()
