@@ -96,11 +96,12 @@ void ReadEntry(JsonDocument &doc, int invoice, ArchiveEntry &entry)
     bool customer = false;
     bool total = false;
     std::string text;
+    std::string decodedName;
     std::string_view name;
     doc.visitChildren(invoice, [&](const Node &m) {
         if (!doc.plainName(m, name)) {
-            text = doc.name(m);
-            name = text;
+            decodedName = doc.name(m);
+            name = decodedName;
         }
         if (name == "date") {
             date = true;
