@@ -9,6 +9,7 @@
 // --from measures a copy of an existing archive instead of building one; --keep leaves
 // the temporary folder in place.
 
+#include "bench_archive.h"
 #include "storage/archive.h"
 #include "storage/json_config.h"
 #include "support/peak_memory.h"
@@ -25,84 +26,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 using namespace tally;
+using namespace bench;
 
 namespace {
-
-const char *const Customers[] = {"Northwind Traders", "Contoso Ltd.",         "Fabrikam Inc.",   "Adventure Works",
-                                 "Tailspin Toys",     "Wide World Importers", "Margie's Travel", "Proseware, Inc."};
-const char *const Streets[] = {"Main Street", "Oak Avenue", "Harbour Road", "Elm Drive", "Rue de la Paix"};
-const char *const Items[] = {"Consulting, hourly rate",      "Widget, stainless steel 40 mm",
-                             "Shipping crate (reusable)",    "Annual support contract",
-                             "Printer paper A4, 500 sheets", "Café table, oak finish",
-                             "Installation on site",         "USB-C cable 2 m"};
-
-QString money(long cents)
-{
-    return QStringLiteral("$%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
-}
-
-// Writes one realistic invoice into the store the way SaveInvoice lays it out.
-void writeInvoice(TJSONConfig &store, int number)
-{
-    const QString n = QString::number(number);
-    const int k = number * 7919;
-    const QString customer = QString::fromUtf8(Customers[k % 8]);
-    store.WriteText(n + "/date", QStringLiteral("%1/%2/20%3").arg(1 + k % 12).arg(1 + k % 28).arg(10 + k % 15));
-    store.WriteText(n + "/customer_info",
-                    QStringLiteral("%1\r\nPhone: 555-01%2\r\nFax:\r\nEmail: accounts@example.com\r\n"
-                                   "Address: %3 %4, Springfield")
-                        .arg(customer)
-                        .arg(k % 100, 2, 10, QLatin1Char('0'))
-                        .arg(1 + k % 990)
-                        .arg(QString::fromUtf8(Streets[k % 5])));
-    store.WriteText(n + "/shipping_info",
-                    QStringLiteral("%1\r\nDock 4, %2 %3")
-                        .arg(customer)
-                        .arg(1 + k % 990)
-                        .arg(QString::fromUtf8(Streets[(k / 5) % 5])));
-    QStringList item {"Items"}, qty {"Qty"}, amount {"Amount"}, total {"Total"};
-    long subtotal = 0;
-    for (int i = 0; i < 5; ++i) {
-        const int q = 1 + (k + i) % 9;
-        const long unit = 250 + ((k * (i + 3)) % 20000);
-        item << QString::fromUtf8(Items[(k + i) % 8]);
-        qty << QString::number(q);
-        amount << money(unit);
-        total << money(unit * q);
-        subtotal += unit * q;
-    }
-    store.WriteTextList(n + "/items/item_column", item);
-    store.WriteTextList(n + "/items/quantity_column", qty);
-    store.WriteTextList(n + "/items/amount_column", amount);
-    store.WriteTextList(n + "/items/total_column", total);
-    store.WriteTextList(n + "/taxes/name", {"Tax", "GST", "PST"});
-    store.WriteTextList(n + "/taxes/percent", {"%", "5", "7"});
-    store.WriteTextList(n + "/taxes/check", {"", "1", k % 2 ? "1" : "0"});
-    store.WriteBoolean(n + "/show_tax_summary", k % 3 != 0);
-    const long tax = subtotal * (k % 2 ? 12 : 5) / 100;
-    store.WriteText(n + "/shipping", money(1500));
-    store.WriteTextList(n + "/totals", {money(subtotal), money(tax), money(1500), money(subtotal + tax + 1500)});
-    store.WriteText(n + "/final_text",
-                    QStringLiteral("Please make checks payable to %1.\r\nThank you for your business!")
-                        .arg(QString::fromUtf8(Customers[(k + 3) % 8])));
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
 
 // The floor of a save: the same bytes to a new file, fdatasync, rename over the target.
 bool writeFloor(const QByteArray &bytes, const QString &target)
@@ -165,36 +95,19 @@ int main(int argc, char *argv[])
         std::printf("folder: %s\n", qPrintable(tmp.path()));
     }
 
-    // Built in a child process, so that its memory does not count in the peak.
     QElapsedTimer clock;
     clock.start();
-    const pid_t child = from.isEmpty() ? fork() : -2;
-    if (child == -2 && !QFile::copy(from, archive)) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(from));
-        return 1;
-    }
-    if (child == 0) {
-        try {
-            TJSONConfig store;
-            store.setFilename(archive);
-            store.setFormatted(true);
-            for (int n = 1; n <= invoices; ++n)
-                writeInvoice(store, n);
-            store.Flush();
-        } catch (const StoreError &e) {
-            std::fprintf(stderr, "build failed: %s\n", e.what());
-            _exit(1);
+    if (!from.isEmpty()) {
+        if (!QFile::copy(from, archive)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(from));
+            return 1;
         }
-        _exit(0);
-    }
-    int status = 0;
-    if (child == -2) {
         QStringList numbers;
         TJSONConfig store;
         store.setFilename(archive);
         store.ObjectMemberNames("/", numbers);
         invoices = static_cast<int>(numbers.size());
-    } else if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    } else if (!buildArchive(archive, invoices)) {
         std::fprintf(stderr, "building the archive failed\n");
         return 1;
     }

@@ -4,11 +4,13 @@
 #include "app/grid_view.h"
 #include "app/key_filter.h"
 #include "app/pdf_export_command.h"
+#include "dialogs/open_invoice_form.h"
 #include "dialogs/prompts.h"
 #include "dialogs/user_terms.h"
 #include "dialogs/window_geometry.h"
 #include "invoice/calculation.h"
 #include "invoice/invoice_design.h"
+#include "invoice/money_text.h"
 #include "invoice/snapshot_builder.h"
 #include "invoice/user_error.h"
 #include "printing/fitted_image.h"
@@ -16,6 +18,10 @@
 #include "printing/print_job.h"
 #include "printing/printer_service.h"
 #include "storage/archive.h"
+#include "storage/archive_csv.h"
+#include "storage/archive_list.h"
+#include "storage/archive_removal.h"
+#include "storage/backups.h"
 #include "storage/kept_logo.h"
 #include "storage/settings.h"
 #include "storage/store_error.h"
@@ -25,6 +31,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,6 +55,7 @@ const QString LogoError
 const QString PictureFilter = QStringLiteral("Image (*.png *.bmp *.jpeg *.jpg *.gif)");
 const QString UnknownError = QStringLiteral("An unexpected error occurred.");
 const QString OutOfMemory = QStringLiteral("There is not enough memory to finish this command.");
+const QString EveryNumberInUse = QStringLiteral("Every invoice number from 1 to 100000 is in use.");
 
 constexpr int GridRowHeight = 24;
 constexpr int MenuBarHeight = 24;
@@ -69,6 +77,19 @@ void ShowStoredText(QPlainTextEdit *memo, const QString &stored)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     memo->setPlainText(text);
+}
+
+// An empty shipping charge, "0" or "$0.00".
+bool ReadsAsZero(const QString &shipping)
+{
+    double value = 0;
+    return shipping.isEmpty() || (ReadNumber(StripDollar(shipping), value) && value == 0);
+}
+
+// A date as the calendar writes it into the date box: "January 30, 2020".
+QString CalendarDateText(const QDate &date)
+{
+    return QLocale().toString(date, QStringLiteral("MMMM d, yyyy"));
 }
 
 QPlainTextEdit *MakeMemo(QWidget *parent, const char *name, const QString &text, bool wordWrap)
@@ -150,6 +171,7 @@ TMainForm::TMainForm(Prompts &prompts, PrinterService &printer, const QString &c
     setCentralWidget(m_client.get());
     buildControls(m_client.get());
     buildMenu();
+    buildArchiveMenu();
     m_client->installEventFilter(this);
 
     const int menuHeight = menuBar()->height();
@@ -160,6 +182,7 @@ TMainForm::TMainForm(Prompts &prompts, PrinterService &printer, const QString &c
 
     ConfigFolder = configFolder;
     FormCreate();
+    CopyInvoice(*this, m_baseline);
 }
 
 TMainForm::~TMainForm()
@@ -238,6 +261,9 @@ void TMainForm::buildControls(QWidget *client)
     InvoiceNumberSpin->setObjectName(QStringLiteral("InvoiceNumberSpin"));
     InvoiceNumberSpin->setRange(LowestInvoiceNumber, HighestInvoiceNumber);
     InvoiceNumberSpin->setValue(1);
+    // A typed number is taken at Enter or on leaving the box, not digit by digit: typing
+    // "12" must not show invoice 1 on the way.
+    InvoiceNumberSpin->setKeyboardTracking(false);
     InvoiceNumberSpin->setToolTip(
         QStringLiteral("This is the invoice number.\nYou can save an invoice to this number by \nclicking Save at the "
                        "bottom of the program.\nView past invoices by changing this number."));
@@ -377,6 +403,33 @@ void TMainForm::buildMenu()
                         [this] { MenuItem2Click(); });
 }
 
+// Beside the design's items: New and Open above Save.
+void TMainForm::buildArchiveMenu()
+{
+    auto addItem
+        = [this](const char *name, const QString &text, const QKeySequence &shortcut, std::function<void()> handler) {
+              auto *action = new QAction(text, this);
+              action->setObjectName(QLatin1String(name));
+              if (!shortcut.isEmpty()) {
+                  action->setShortcut(shortcut);
+                  action->setShortcutContext(Qt::WindowShortcut);
+              }
+              connect(action, &QAction::triggered, this, guarded(std::move(handler)));
+              return action;
+          };
+    m_newInvoiceAction
+        = addItem("MenuNewInvoice", QStringLiteral("New Invoice"), QKeySequence::New, [this] { newInvoice(); });
+    m_openInvoiceAction = addItem("MenuOpenInvoice", QStringLiteral("Open Invoice\u2026"), QKeySequence::Open,
+                                  [this] { openInvoiceList(); });
+    m_exportCsvAction = addItem("MenuExportCsv", QStringLiteral("Export Archive as CSV\u2026"), QKeySequence(),
+                                [this] { exportArchiveCsv(); });
+    MenuFile->insertAction(MenuSave, m_newInvoiceAction);
+    MenuFile->insertAction(MenuSave, m_openInvoiceAction);
+    MenuFile->insertSeparator(MenuSave);
+    MenuFile->insertAction(MenuPrintPreview, m_exportCsvAction);
+    MenuFile->insertSeparator(MenuPrintPreview);
+}
+
 void TMainForm::applyAnchors()
 {
     const int dx = m_client->width() - DesignClientWidth;
@@ -443,15 +496,11 @@ int TMainForm::invoiceNumber() const
 
 void TMainForm::setInvoiceNumber(int number)
 {
+    // The program setting the number (the settings at start-up) loads without asking; an
+    // error reaches the caller.
     number = qBound(InvoiceNumberSpin->minimum(), number, InvoiceNumberSpin->maximum());
-    if (number == InvoiceNumberSpin->value())
-        return;
-    {
-        // The change handler runs here directly, so an error it raises reaches the caller.
-        const QSignalBlocker blocker(InvoiceNumberSpin);
-        InvoiceNumberSpin->setValue(number);
-    }
-    InvoiceNumberSpinChange();
+    if (number != InvoiceNumberSpin->value())
+        showInvoice(number);
 }
 
 QString TMainForm::dateText() const
@@ -558,6 +607,14 @@ void TMainForm::FormActivate()
         throw;
     }
     m_settingsLoaded = true;
+    // The restored state is unsaved work where it differs from the archive. A damaged archive
+    // is reported when it is next used; until then the restored state stands as it is.
+    m_shownNumber = invoiceNumber();
+    try {
+        takeBaselineFromArchive();
+    } catch (const StoreError &) {
+        CopyInvoice(*this, m_baseline);
+    }
     // A kept printer that has been removed since is passed over; one that is installed but
     // refuses to be selected is reported, and the current printer stays.
     if (!printerName.isEmpty() && m_printer.installedPrinters().contains(printerName)) {
@@ -673,6 +730,9 @@ void TMainForm::ClearBtnClick()
     ClearTaxChecks(m_taxes);
     m_items.setGridRowCount(m_items.fixedRows());
     m_items.setGridRowCount(ItemGridRows);
+    // What is on screen now no longer comes from the stored invoice: saving it over that
+    // one asks first.
+    m_storedOrigin = 0;
 }
 
 void TMainForm::DateEditClick()
@@ -681,25 +741,180 @@ void TMainForm::DateEditClick()
     if (!chosen || !chosen->isValid())
         return;
     m_calendarDate = *chosen;
-    DateEdit->setText(QLocale().toString(*chosen, QStringLiteral("MMMM d, yyyy")));
+    DateEdit->setText(CalendarDateText(*chosen));
 }
 
 void TMainForm::InvoiceEditingDone()
 {
-    SaveInvoice(archiveFile(), *this);
+    // Browsing through the date box of an untouched number stores nothing.
+    if (hasUnsavedWork())
+        saveShownInvoice();
 }
 
 void TMainForm::InvoiceNumberSpinChange()
 {
-    LoadInvoice(archiveFile(), *this);
-    // A loaded invoice starts at its first line, wherever the last one was scrolled to.
-    ItemsGrid->scrollToTop();
+    const int wanted = InvoiceNumberSpin->value();
+    if (wanted == m_shownNumber)
+        return;
+    // While the question is open, and when it is cancelled, the box shows the number of the
+    // invoice on screen, which is the one a save writes.
+    showNumber(m_shownNumber);
+    if (leaveShownInvoice())
+        showInvoice(wanted);
 }
 
 void TMainForm::SaveBtnClick()
 {
     commitEditors();
-    SaveInvoice(archiveFile(), *this);
+    saveShownInvoice();
+}
+
+bool TMainForm::hasUnsavedWork()
+{
+    commitEditors();
+    return !SameSavedInvoice(*this, m_baseline);
+}
+
+bool TMainForm::leaveShownInvoice()
+{
+    if (!hasUnsavedWork())
+        return true;
+    switch (m_prompts.askSaveDiscardCancel(QStringLiteral("Save changes to invoice %1?").arg(m_shownNumber))) {
+    case SaveChoice::Save:
+        return saveShownInvoice();
+    case SaveChoice::Discard:
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool TMainForm::saveShownInvoice()
+{
+    const QString file = archiveFile();
+    const int number = invoiceNumber();
+    if (m_storedOrigin != number) {
+        const std::vector<int> archived = ArchivedNumbers(file);
+        if (std::find(archived.begin(), archived.end(), number) != archived.end()
+            && !m_prompts.askReplace(QStringLiteral("Invoice %1 is already saved. Replace it?").arg(number)))
+            return false;
+    }
+    if (!m_archiveBackedUp && QFileInfo::exists(file)) {
+        BackUpArchive(ConfigFolder);
+        m_archiveBackedUp = true;
+    }
+    SaveInvoice(file, *this);
+    m_storedOrigin = number;
+    CopyInvoice(*this, m_baseline);
+    return true;
+}
+
+void TMainForm::showNumber(int number)
+{
+    const QSignalBlocker blocker(InvoiceNumberSpin);
+    InvoiceNumberSpin->setValue(number);
+}
+
+void TMainForm::showInvoice(int number)
+{
+    showNumber(number);
+    bool archived = false;
+    try {
+        archived = LoadArchivedInvoice(archiveFile(), *this);
+    } catch (...) {
+        showNumber(m_shownNumber);
+        throw;
+    }
+    m_shownNumber = number;
+    m_storedOrigin = archived ? number : 0;
+    CopyInvoice(*this, m_baseline);
+    // A loaded invoice starts at its first line, wherever the last one was scrolled to.
+    ItemsGrid->scrollToTop();
+}
+
+void TMainForm::takeBaselineFromArchive()
+{
+    InvoiceCopy loaded;
+    CopyInvoice(*this, loaded);
+    loaded.setInvoiceNumber(m_shownNumber);
+    const bool archived = LoadArchivedInvoice(archiveFile(), loaded);
+    if (!archived) {
+        // A fresh screen shows a zero shipping charge and the tax summary ticked where loading
+        // a number never saved shows neither; they are no work to lose.
+        if (ReadsAsZero(shippingText()))
+            loaded.setShippingText(shippingText());
+        loaded.setShowTaxSummary(showTaxSummary());
+    }
+    m_storedOrigin = archived && SameSavedInvoice(*this, loaded) ? m_shownNumber : 0;
+    CopyInvoice(loaded, m_baseline);
+}
+
+void TMainForm::openInvoiceList()
+{
+    // A damaged archive stops here with the store's message, before any list opens.
+    auto *list = new OpenInvoiceForm(ListArchive(archiveFile()), this);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->openInvoice = [this](int number) {
+        bool opened = false;
+        guard([&] { opened = openArchivedInvoice(number); });
+        return opened;
+    };
+    list->deleteInvoice = [this](int number) {
+        bool deleted = false;
+        guard([&] { deleted = deleteArchivedInvoice(number); });
+        return deleted;
+    };
+    list->open();
+}
+
+bool TMainForm::openArchivedInvoice(int number)
+{
+    if (!leaveShownInvoice())
+        return false;
+    showInvoice(number);
+    return true;
+}
+
+bool TMainForm::deleteArchivedInvoice(int number)
+{
+    if (!m_prompts.askYesNo(QStringLiteral("Delete invoice %1 from the archive?").arg(number)))
+        return false;
+    BackUpArchive(ConfigFolder);
+    const bool deleted = DeleteInvoice(archiveFile(), number);
+    // The invoice on screen stays, now as unsaved work: what loading its number shows has changed.
+    if (deleted && number == m_shownNumber)
+        takeBaselineFromArchive();
+    return deleted;
+}
+
+void TMainForm::exportArchiveCsv()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const std::optional<QString> path = m_prompts.saveFile(QStringLiteral("Export Archive as CSV"),
+                                                           QDir(documents).filePath(QStringLiteral("Invoices.csv")),
+                                                           QStringLiteral("CSV files (*.csv)"));
+    if (path)
+        ExportArchiveCsv(archiveFile(), *path);
+}
+
+void TMainForm::newInvoice()
+{
+    if (!leaveShownInvoice())
+        return;
+    const int number = NextFreeNumber(ArchivedNumbers(archiveFile()));
+    if (number == 0) {
+        m_prompts.showMessage(EveryNumberInUse);
+        return;
+    }
+    showNumber(number);
+    ClearBtnClick();
+    DateEdit->setText(CalendarDateText(QDate::currentDate()));
+    ItemsGrid->scrollToTop();
+    // A new invoice left as it came is no unsaved work: nothing is stored until the user saves.
+    m_shownNumber = number;
+    m_storedOrigin = 0;
+    CopyInvoice(*this, m_baseline);
 }
 
 void TMainForm::CalculateBtnClick()

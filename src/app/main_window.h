@@ -1,6 +1,7 @@
 #pragma once
 
 #include "invoice/grid_model.h"
+#include "invoice/invoice_copy.h"
 #include "invoice/invoice_form.h"
 #include "invoice/snapshot.h"
 #include "storage/settings.h"
@@ -87,6 +88,14 @@ public:
     void PrintPreviewBtnClick();
     void MenuExportPdfClick();
 
+    // Archive work beside the design's commands: a new invoice at the next free number, the
+    // list of archived invoices, the archive as a CSV file.
+    void newInvoice();
+    void openInvoiceList();
+    void exportArchiveCsv();
+    // Whether what Save would write differs from what loading the number shown would show.
+    bool hasUnsavedWork();
+
     // Controls.
     FittedImage *LogoImage;
     QLabel *LogoLabel;
@@ -125,6 +134,9 @@ public:
     QMenu *MenuAbout;
     QAction *MenuItem1;
     QAction *MenuItem2;
+    QAction *m_newInvoiceAction = nullptr;
+    QAction *m_openInvoiceAction = nullptr;
+    QAction *m_exportCsvAction = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -163,11 +175,26 @@ private:
 
     void buildControls(QWidget *client);
     void buildMenu();
+    void buildArchiveMenu();
     void place(QWidget *control, int left, int top, int width, int height, int anchors);
     void caption(QLabel *label, QWidget *control, LabelPlace where, int spacing);
     void applyAnchors();
     void commitEditors();
     QString archiveFile() const;
+
+    // Before the invoice on screen gives way to another: asks whether to save unsaved work.
+    // False when the user cancels, or declines to replace an archived invoice.
+    bool leaveShownInvoice();
+    // Saves the invoice on screen under its number; asks first when that would replace an
+    // archived invoice the screen did not come from. False when the user declines.
+    bool saveShownInvoice();
+    // Shows the invoice archived under number (or the fresh one), without asking anything.
+    void showInvoice(int number);
+    void showNumber(int number);
+    // Takes what loading the number shown would show as the state without unsaved work.
+    void takeBaselineFromArchive();
+    bool openArchivedInvoice(int number);
+    bool deleteArchivedInvoice(int number);
 
     Prompts &m_prompts;
     PrinterService &m_printer;
@@ -190,6 +217,11 @@ private:
     bool m_closing = false;
     QDate m_calendarDate;
     PrinterFont m_printerFont;
+
+    int m_shownNumber = LowestInvoiceNumber; // whose invoice the screen holds
+    int m_storedOrigin = 0; // the number whose stored invoice the screen came from in this run
+    InvoiceCopy m_baseline; // what loading m_shownNumber shows; the screen differs = unsaved work
+    bool m_archiveBackedUp = false; // the first save in a run that replaces the archive keeps a copy
 };
 
 } // namespace tally

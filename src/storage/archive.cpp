@@ -80,6 +80,11 @@ void SaveInvoice(const QString &archiveFile, InvoiceForm &form)
 
 void LoadInvoice(const QString &archiveFile, InvoiceForm &form)
 {
+    LoadArchivedInvoice(archiveFile, form);
+}
+
+bool LoadArchivedInvoice(const QString &archiveFile, InvoiceForm &form)
+{
     GridModel &taxes = form.taxGrid();
     ClearTaxChecks(taxes);
     TJSONConfig store;
@@ -88,7 +93,8 @@ void LoadInvoice(const QString &archiveFile, InvoiceForm &form)
     const int n = form.invoiceNumber();
     QStringList archived;
     store.ObjectMemberNames("/", archived);
-    if (archived.contains(QString::number(n))) {
+    const bool found = archived.contains(QString::number(n));
+    if (found) {
         for (int col = 0; col < TaxColumnCount; ++col)
             readColumn(store, InvoiceMember(n, member::TaxColumns.at(col)), taxes, col, TaxHeadings.at(col));
         NormalizeTaxChecks(taxes);
@@ -103,6 +109,44 @@ void LoadInvoice(const QString &archiveFile, InvoiceForm &form)
         readColumn(store, InvoiceMember(n, member::ItemColumns.at(col)), items, col, ItemHeadings.at(col));
     form.setShippingText(store.ReadText(InvoiceMember(n, member::Shipping), QString()));
     readColumn(store, InvoiceMember(n, member::Totals), form.totalGrid(), TotalValueCol, QString());
+    return found;
+}
+
+namespace {
+
+QStringList StoredColumn(const GridModel &grid, int col, int rows)
+{
+    QStringList texts = grid.column(col).mid(0, rows);
+    if (col == grid.checkColumn()) {
+        for (qsizetype row = grid.fixedRows(); row < texts.size(); ++row) {
+            if (texts.at(row) != GridModel::ValueChecked)
+                texts[row] = GridModel::ValueUnchecked;
+        }
+    }
+    return texts;
+}
+
+bool SameStoredGrid(const GridModel &a, const GridModel &b)
+{
+    const int rows = FilledRowCount(a);
+    if (rows != FilledRowCount(b) || a.colCount() != b.colCount())
+        return false;
+    for (int col = 0; col < a.colCount(); ++col) {
+        if (StoredColumn(a, col, rows) != StoredColumn(b, col, rows))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SameSavedInvoice(InvoiceForm &a, InvoiceForm &b)
+{
+    return a.dateText() == b.dateText() && a.customerInfo() == b.customerInfo() && a.shippingInfo() == b.shippingInfo()
+        && a.finalText() == b.finalText() && a.showTaxSummary() == b.showTaxSummary()
+        && a.shippingText() == b.shippingText() && SameStoredGrid(a.itemsGrid(), b.itemsGrid())
+        && SameStoredGrid(a.taxGrid(), b.taxGrid())
+        && a.totalGrid().column(TotalValueCol) == b.totalGrid().column(TotalValueCol);
 }
 
 } // namespace tally

@@ -19,5 +19,12 @@ void NormalizeTaxChecks(GridModel &taxes);
 void SaveInvoice(const QString &archiveFile, InvoiceForm &form);
 // Shows the invoice archived under the form's number, or the defaults when none is.
 void LoadInvoice(const QString &archiveFile, InvoiceForm &form);
+// LoadInvoice that also tells whether the archive holds the number.
+bool LoadArchivedInvoice(const QString &archiveFile, InvoiceForm &form);
+
+// Whether saving either form would write the same invoice: the number and the company
+// block are no part of it, trailing empty grid rows are trimmed as a save trims them,
+// and a tick cell is ticked only when it holds "1".
+bool SameSavedInvoice(InvoiceForm &a, InvoiceForm &b);
 
 } // namespace tally

@@ -43,6 +43,9 @@ public:
     // Appends the names of the object-valued members of the object at path, in member order.
     void ObjectMemberNames(const QString &path, QStringList &target) const;
 
+    // The loaded document itself, for a reader that walks it rather than looking up paths.
+    JsonDocument &document() const { return *m_doc; }
+
     // Writes the whole document atomically when it was modified, then clears the flag.
     void Flush();
 

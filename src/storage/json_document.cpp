@@ -104,9 +104,8 @@ std::string JsonDocument::name(const Node &c) const
     return out;
 }
 
-bool JsonDocument::plainName(int n, std::string_view &name) const
+bool JsonDocument::plainName(const Node &c, std::string_view &name) const
 {
-    const Node &c = node(n);
     if ((c.nameFlags & HasEscape) || c.nameLen < 2)
         return false;
     name = std::string_view(bytes(c.nameOff) + 1, c.nameLen - 2);
@@ -133,7 +132,11 @@ int JsonDocument::firstChild(int container)
 
 void JsonDocument::visitChildren(int container, const std::function<bool(const Node &)> &visit)
 {
-    const Node &c = node(container);
+    visitChildren(node(container), visit);
+}
+
+void JsonDocument::visitChildren(const Node &c, const std::function<bool(const Node &)> &visit) const
+{
     if (!isContainer(c.kind))
         return;
     if (!(c.flags & Expanded)) {

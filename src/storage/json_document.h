@@ -48,16 +48,27 @@ public:
     // container not taken apart yet is read only as far as the visits go and keeps no nodes,
     // so a list far longer than its reader wants costs no memory.
     void visitChildren(int container, const std::function<bool(const Node &)> &visit);
+    // The same for a container that a visit passed on, which has no number of its own.
+    void visitChildren(const Node &container, const std::function<bool(const Node &)> &visit) const;
     int next(int node) const { return m_nodes[static_cast<std::size_t>(node)].next; }
     std::uint32_t childCount(int container) const { return m_nodes[static_cast<std::size_t>(container)].count; }
     std::string name(int n) const { return name(node(n)); }
     std::string name(const Node &node) const;
     // The name's text as it stands in the file when it has no escapes (the usual case).
-    bool plainName(int node, std::string_view &name) const;
+    bool plainName(int n, std::string_view &name) const { return plainName(node(n), name); }
+    bool plainName(const Node &node, std::string_view &name) const;
     // The text of a string, the digits of a number, "true" or "false"; false for other kinds.
     bool scalarText(int n, std::string &out) const { return scalarText(node(n), out); }
     bool scalarText(const Node &node, std::string &out) const;
     std::string_view token(int node) const;
+    // Where a member's text lies: its name's opening quote, its value's first byte and the
+    // byte just past the value. For a node not changed since loading these are offsets into
+    // source(), so a caller can cut the file's text without writing the document again.
+    std::uint64_t memberStart(int n) const { return node(n).nameOff; }
+    std::uint64_t valueEnd(int n) const { return node(n).valOff + node(n).valLen; }
+    std::uint64_t valueStart(int n) const { return node(n).valOff; }
+    // The loaded file's text; offsets of members not changed since point into it.
+    std::string_view source() const { return std::string_view(m_source, m_sourceSize); }
 
     // The object member of object with this name, made an empty object at the end when it
     // is missing or holds something else. Marks it changed.

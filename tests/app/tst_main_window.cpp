@@ -4,6 +4,7 @@
 #include "support/png_file.h"
 #include "support/scripted_prompts.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,9 @@
 #include <memory>
 
 using namespace tally;
+using tally::test::ReadFileBytes;
 using tally::test::ScriptedPrompts;
+using tally::test::WriteFileBytes;
 
 // The invoice window driven as a user drives it, on a configuration whose terms are accepted.
 class MainWindowTest : public QObject
@@ -46,18 +49,6 @@ class MainWindowTest : public QObject
         if (!found)
             QTest::qFail(qPrintable(QStringLiteral("no control %1").arg(QLatin1String(name))), __FILE__, __LINE__);
         return found;
-    }
-
-    static QByteArray readFile(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    static bool writeFile(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
     }
 
     QString picturePath(const QString &name) const { return pictures.filePath(name); }
@@ -104,7 +95,7 @@ private slots:
         folder = form->configFolder();
         QDir(folder).removeRecursively();
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(writeFile(folder + "User.json", "{ \"User\" : { \"AgreesToTerms\" : true } }"));
+        QVERIFY(WriteFileBytes(folder + "User.json", "{ \"User\" : { \"AgreesToTerms\" : true } }"));
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -239,7 +230,7 @@ private slots:
         typeIntoCell(control<QTableView>("ItemsGrid"), 1, 0, "Widget");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(QFile::exists(folder + "Projects.json"));
-        QVERIFY(readFile(folder + "Projects.json").contains("\"Widget\""));
+        QVERIFY(ReadFileBytes(folder + "Projects.json").contains("\"Widget\""));
     }
 
     void quitShortcutClosesFromAnywhere_data()
@@ -261,7 +252,7 @@ private slots:
         // Closing writes the state, the typed cell included.
         QVERIFY(QFile::exists(folder + "Settings.json"));
         if (focus == QLatin1String("ItemsGrid"))
-            QVERIFY(readFile(folder + "Settings.json").contains("\"Pen\""));
+            QVERIFY(ReadFileBytes(folder + "Settings.json").contains("\"Pen\""));
     }
 
     void errorListTakesTheWindowSize()
@@ -309,7 +300,7 @@ private slots:
         QTest::keyClicks(date, "1/2/2020");
         QVERIFY(!QFile::exists(folder + "Projects.json"));
         QTest::keyClick(date, Qt::Key(key));
-        QVERIFY(readFile(folder + "Projects.json").contains("\"date\" : \"1\\/2\\/2020\""));
+        QVERIFY(ReadFileBytes(folder + "Projects.json").contains("\"date\" : \"1\\/2\\/2020\""));
     }
 
     void changingTheNumberShowsItsInvoice()
@@ -327,13 +318,13 @@ private slots:
 
     void errorsAreShownAndTheWindowGoesOn()
     {
-        QVERIFY(writeFile(folder + "Projects.json", "[]"));
+        QVERIFY(WriteFileBytes(folder + "Projects.json", "[]"));
         QTest::mouseClick(control<QPushButton>("SaveBtn"), Qt::LeftButton);
         QCOMPARE(
             prompts->asked,
             QStringList {
                 QStringLiteral("message: \"%1Projects.json\" is not a valid JSON configuration file.").arg(folder)});
-        QCOMPARE(readFile(folder + "Projects.json"), QByteArray("[]"));
+        QCOMPARE(ReadFileBytes(folder + "Projects.json"), QByteArray("[]"));
         QVERIFY(form->isVisible());
     }
 
@@ -356,28 +347,28 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
-        QVERIFY(writeFile(picturePath(name), bytes));
+        QVERIFY(WriteFileBytes(picturePath(name), bytes));
         prompts->pictures = {picturePath(name)};
         QTest::mouseClick(control<QLabel>("LogoLabel"), Qt::LeftButton);
         QCOMPARE(prompts->asked, QStringList {"picture"});
         QCOMPARE(prompts->lastPictureFolder, QDir::currentPath());
         QCOMPARE(prompts->lastPictureFilter, QStringLiteral("Image (*.png *.bmp *.jpeg *.jpg *.gif)"));
-        QCOMPARE(readFile(folder + "Logo"), bytes);
+        QCOMPARE(ReadFileBytes(folder + "Logo"), bytes);
         QCOMPARE(control<FittedImage>("LogoImage")->image().size(), size);
     }
 
     void choosingTwiceReplacesTheCopy()
     {
-        QVERIFY(writeFile(picturePath("a.png"), pictureBytes(Qt::red, "PNG")));
-        QVERIFY(writeFile(picturePath("b.png"), pictureBytes(Qt::green, "PNG", QSize(8, 8))));
+        QVERIFY(WriteFileBytes(picturePath("a.png"), pictureBytes(Qt::red, "PNG")));
+        QVERIFY(WriteFileBytes(picturePath("b.png"), pictureBytes(Qt::green, "PNG", QSize(8, 8))));
         prompts->pictures = {picturePath("a.png"), picturePath("b.png"), QString()};
         auto *logo = control<FittedImage>("LogoImage");
         QTest::mouseClick(logo, Qt::LeftButton);
         QTest::mouseClick(logo, Qt::LeftButton);
-        QCOMPARE(readFile(folder + "Logo"), readFile(picturePath("b.png")));
+        QCOMPARE(ReadFileBytes(folder + "Logo"), ReadFileBytes(picturePath("b.png")));
         // Cancelling the dialog changes nothing.
         QTest::mouseClick(logo, Qt::LeftButton);
-        QCOMPARE(readFile(folder + "Logo"), readFile(picturePath("b.png")));
+        QCOMPARE(ReadFileBytes(folder + "Logo"), ReadFileBytes(picturePath("b.png")));
         QCOMPARE(logo->image().size(), QSize(8, 8));
     }
 
@@ -397,20 +388,20 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         const QByteArray earlier = pictureBytes(Qt::red, "PNG");
-        QVERIFY(writeFile(picturePath("earlier.png"), earlier));
-        QVERIFY(writeFile(picturePath(name), bytes));
+        QVERIFY(WriteFileBytes(picturePath("earlier.png"), earlier));
+        QVERIFY(WriteFileBytes(picturePath(name), bytes));
         prompts->pictures = {picturePath("earlier.png"), picturePath(name)};
         auto *logo = control<FittedImage>("LogoImage");
         QTest::mouseClick(logo, Qt::LeftButton);
         QTest::mouseClick(logo, Qt::LeftButton);
         QCOMPARE(prompts->asked, (QStringList {"picture", "picture", LogoMessage}));
-        QCOMPARE(readFile(folder + "Logo"), earlier);
+        QCOMPARE(ReadFileBytes(folder + "Logo"), earlier);
         QCOMPARE(logo->image().size(), QSize(30, 20));
     }
 
     void logoThatCannotBeWrittenIsReported()
     {
-        QVERIFY(writeFile(picturePath("logo.png"), pictureBytes(Qt::red, "PNG")));
+        QVERIFY(WriteFileBytes(picturePath("logo.png"), pictureBytes(Qt::red, "PNG")));
         QDir(folder).removeRecursively();
         prompts->pictures = {picturePath("logo.png")};
         QTest::mouseClick(control<FittedImage>("LogoImage"), Qt::LeftButton);
@@ -422,12 +413,12 @@ private slots:
     void largeLogoIsKeptShownAndPrinted()
     {
         const QByteArray bytes = twoColourPng(6000, 6000);
-        QVERIFY(writeFile(picturePath("large.png"), bytes));
+        QVERIFY(WriteFileBytes(picturePath("large.png"), bytes));
         prompts->pictures = {picturePath("large.png")};
         auto *logo = control<FittedImage>("LogoImage");
         QTest::mouseClick(logo, Qt::LeftButton);
         QCOMPARE(prompts->asked, QStringList {"picture"});
-        QCOMPARE(readFile(folder + "Logo"), bytes);
+        QCOMPARE(ReadFileBytes(folder + "Logo"), bytes);
         QCOMPARE(logo->image().size(), QSize(2048, 2048));
         const QImage shown = logo->grab().toImage();
         const QRect area = logo->imageArea();
@@ -453,7 +444,7 @@ private slots:
         printer->dpi = 72;
         printer->width = 595;
         printer->height = 842;
-        QVERIFY(writeFile(folder + "Logo", "damaged since the start"));
+        QVERIFY(WriteFileBytes(folder + "Logo", "damaged since the start"));
         QTest::mouseClick(control<QPushButton>("PrintBtn"), Qt::LeftButton);
         QCOMPARE(prompts->asked.size(), 1);
         const QString start = QStringLiteral("message: The company logo \"%1Logo\" cannot be loaded: ").arg(folder);
@@ -481,7 +472,7 @@ private slots:
         QTest::keyClick(last, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), logo);
 
-        QVERIFY(writeFile(picturePath("logo.png"), pictureBytes(Qt::blue, "PNG")));
+        QVERIFY(WriteFileBytes(picturePath("logo.png"), pictureBytes(Qt::blue, "PNG")));
         prompts->pictures = {picturePath("logo.png")};
         QTest::keyClick(logo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(prompts->asked, QStringList {"picture"});

@@ -1,4 +1,5 @@
 #include "storage/json_config.h"
+#include "storage/json_document.h"
 #include "support/test_environment.h"
 #include "support/test_files.h"
 
@@ -484,6 +485,44 @@ private slots:
         QCOMPARE(store.ReadInteger("n", -1), -1);
         QCOMPARE(store.ReadText("n", "").size(), digits.size());
         QCOMPARE(store.ReadInteger("m", -1), 1);
+    }
+
+    // Readers that walk the loaded document: members found where the file has them, and a
+    // container inside one not taken apart visited as it stands.
+    void documentWalkedInPlace()
+    {
+        const QString path = file("walked.json");
+        const std::string text = "// c\n{ \"a\" : { \"b\" : [1, null, {\"c\" : 2}, 'x\\ny'], /* } */ \"d\" : 3 },"
+                                 " \"e\" : 4 }";
+        QVERIFY(test::WriteFileBytes(path, QByteArray::fromStdString(text)));
+        TJSONConfig store;
+        store.setFilename(path);
+        JsonDocument &doc = store.document();
+        QCOMPARE(doc.source(), std::string_view(text));
+        const int a = doc.firstChild(JsonDocument::Root);
+        const int e = doc.next(a);
+        const auto span = [&](std::uint64_t from, std::uint64_t to) { return doc.source().substr(from, to - from); };
+        QCOMPARE(span(doc.memberStart(e), doc.valueEnd(e)), std::string_view("\"e\" : 4"));
+        QCOMPARE(span(doc.valueStart(a), doc.valueEnd(a)).front(), '{');
+        QCOMPARE(span(doc.valueEnd(a), doc.memberStart(e)), std::string_view(", "));
+        QCOMPARE(span(doc.valueStart(JsonDocument::Root), doc.valueEnd(JsonDocument::Root)), text.substr(5));
+
+        QStringList seen;
+        doc.visitChildren(a, [&](const JsonDocument::Node &member) {
+            std::string_view name = "(escaped)";
+            doc.plainName(member, name);
+            seen << QString::fromStdString(std::string(name));
+            doc.visitChildren(member, [&](const JsonDocument::Node &element) {
+                std::string value;
+                if (doc.scalarText(element, value))
+                    seen << QString::fromStdString(value);
+                return true;
+            });
+            return true;
+        });
+        QCOMPARE(seen, (QStringList {"b", "1", "x\ny", "d"}));
+        // Walking it leaves the object whole for readers that look members up.
+        QCOMPARE(store.ReadInteger("a/d", -1), 3);
     }
 };
 

@@ -1,0 +1,144 @@
+#pragma once
+
+// What the archive benchmarks share: a realistic invoice written the way SaveInvoice lays
+// it out, timing and the process's peak memory.
+
+#include "storage/json_config.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace bench {
+
+using tally::TJSONConfig;
+
+inline const char *const Customers[]
+    = {"Northwind Traders", "Contoso Ltd.",         "Fabrikam Inc.",   "Adventure Works",
+       "Tailspin Toys",     "Wide World Importers", "Margie's Travel", "Proseware, Inc."};
+inline const char *const Streets[] = {"Main Street", "Oak Avenue", "Harbour Road", "Elm Drive", "Rue de la Paix"};
+inline const char *const Items[] = {"Consulting, hourly rate",      "Widget, stainless steel 40 mm",
+                                    "Shipping crate (reusable)",    "Annual support contract",
+                                    "Printer paper A4, 500 sheets", "Café table, oak finish",
+                                    "Installation on site",         "USB-C cable 2 m"};
+
+inline QString money(long cents)
+{
+    return QStringLiteral("$%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+// Writes one realistic invoice into the store the way SaveInvoice lays it out.
+inline void writeInvoice(TJSONConfig &store, int number)
+{
+    const QString n = QString::number(number);
+    const int k = number * 7919;
+    const QString customer = QString::fromUtf8(Customers[k % 8]);
+    store.WriteText(n + "/date", QStringLiteral("%1/%2/20%3").arg(1 + k % 12).arg(1 + k % 28).arg(10 + k % 15));
+    store.WriteText(n + "/customer_info",
+                    QStringLiteral("%1\r\nPhone: 555-01%2\r\nFax:\r\nEmail: accounts@example.com\r\n"
+                                   "Address: %3 %4, Springfield")
+                        .arg(customer)
+                        .arg(k % 100, 2, 10, QLatin1Char('0'))
+                        .arg(1 + k % 990)
+                        .arg(QString::fromUtf8(Streets[k % 5])));
+    store.WriteText(n + "/shipping_info",
+                    QStringLiteral("%1\r\nDock 4, %2 %3")
+                        .arg(customer)
+                        .arg(1 + k % 990)
+                        .arg(QString::fromUtf8(Streets[(k / 5) % 5])));
+    QStringList item {"Items"}, qty {"Qty"}, amount {"Amount"}, total {"Total"};
+    long subtotal = 0;
+    for (int i = 0; i < 5; ++i) {
+        const int q = 1 + (k + i) % 9;
+        const long unit = 250 + ((k * (i + 3)) % 20000);
+        item << QString::fromUtf8(Items[(k + i) % 8]);
+        qty << QString::number(q);
+        amount << money(unit);
+        total << money(unit * q);
+        subtotal += unit * q;
+    }
+    store.WriteTextList(n + "/items/item_column", item);
+    store.WriteTextList(n + "/items/quantity_column", qty);
+    store.WriteTextList(n + "/items/amount_column", amount);
+    store.WriteTextList(n + "/items/total_column", total);
+    store.WriteTextList(n + "/taxes/name", {"Tax", "GST", "PST"});
+    store.WriteTextList(n + "/taxes/percent", {"%", "5", "7"});
+    store.WriteTextList(n + "/taxes/check", {"", "1", k % 2 ? "1" : "0"});
+    store.WriteBoolean(n + "/show_tax_summary", k % 3 != 0);
+    const long tax = subtotal * (k % 2 ? 12 : 5) / 100;
+    store.WriteText(n + "/shipping", money(1500));
+    store.WriteTextList(n + "/totals", {money(subtotal), money(tax), money(1500), money(subtotal + tax + 1500)});
+    store.WriteText(n + "/final_text",
+                    QStringLiteral("Please make checks payable to %1.\r\nThank you for your business!")
+                        .arg(QString::fromUtf8(Customers[(k + 3) % 8])));
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+inline double msSince(const QElapsedTimer &t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+inline long statusKb(const char *field)
+{
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, field, n) == 0) {
+            kb = std::atol(line + n + 1);
+            break;
+        }
+    }
+    std::fclose(f);
+    return kb;
+}
+
+inline void resetPeak()
+{
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// Builds an archive of invoices 1 to count in a child process, so that its memory does not
+// count in the peak of the process that measures.
+inline bool buildArchive(const QString &path, int count)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            TJSONConfig store;
+            store.setFilename(path);
+            store.setFormatted(true);
+            for (int n = 1; n <= count; ++n)
+                writeInvoice(store, n);
+            store.Flush();
+        } catch (const tally::StoreError &e) {
+            std::fprintf(stderr, "build failed: %s\n", e.what());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace bench

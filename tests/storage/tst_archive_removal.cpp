@@ -1,0 +1,174 @@
+#include "storage/archive.h"
+#include "storage/archive_list.h"
+#include "storage/archive_removal.h"
+#include "storage/json_config.h"
+#include "support/plain_invoice_form.h"
+#include "support/test_environment.h"
+#include "support/test_files.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tally;
+using tally::test::ReadFileBytes;
+using tally::test::WriteFileBytes;
+
+Q_DECLARE_METATYPE(std::vector<int>)
+
+// Removing one invoice from the archive, and the numbers a new invoice can take.
+class ArchiveRemovalTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_archive;
+
+    // The archive the program writes when it saves these numbers in this order.
+    QByteArray savedArchive(const QList<int> &numbers)
+    {
+        QFile::remove(m_archive);
+        PlainInvoiceForm form;
+        for (int n : numbers) {
+            form.setInvoiceNumber(n);
+            form.setDateText(QStringLiteral("date %1").arg(n));
+            SaveInvoice(m_archive, form);
+        }
+        return ReadFileBytes(m_archive);
+    }
+
+private slots:
+    void init()
+    {
+        m_archive = m_dir.filePath("Projects.json");
+        QFile::remove(m_archive);
+    }
+
+    void removedAsIfNeverSaved_data()
+    {
+        QTest::addColumn<QList<int>>("saved");
+        QTest::addColumn<int>("removed");
+        QTest::addRow("first") << QList<int> {3, 1, 2} << 3;
+        QTest::addRow("middle") << QList<int> {3, 1, 2} << 1;
+        QTest::addRow("last") << QList<int> {3, 1, 2} << 2;
+        QTest::addRow("only") << QList<int> {5} << 5;
+    }
+
+    void removedAsIfNeverSaved()
+    {
+        QFETCH(QList<int>, saved);
+        QFETCH(int, removed);
+        QList<int> rest = saved;
+        rest.removeOne(removed);
+        const QByteArray expected = rest.isEmpty() ? QByteArray("{}") : savedArchive(rest);
+        savedArchive(saved);
+        QVERIFY(DeleteInvoice(m_archive, removed));
+        QCOMPARE(ReadFileBytes(m_archive), expected);
+        QVERIFY(!QFile::exists(m_archive + ".deleting"));
+    }
+
+    void handWrittenArchiveKeepsEverythingElse()
+    {
+        const QByteArray text
+            = "// kept by hand\n{ '1' : { \"date\" : \"a } ' \\\" [\" }, /* note, } */ \"2\" : {\"x\" : [1, {}]},"
+              " \"2x\" : 7, 'note' : 'tail' }";
+        QVERIFY(WriteFileBytes(m_archive, text));
+        QVERIFY(DeleteInvoice(m_archive, 2));
+        QCOMPARE(ReadFileBytes(m_archive),
+                 QByteArray("// kept by hand\n{ '1' : { \"date\" : \"a } ' \\\" [\" }, \"2x\" : 7, 'note' : 'tail' }"));
+        QVERIFY(DeleteInvoice(m_archive, 1));
+        QCOMPARE(ReadFileBytes(m_archive), QByteArray("// kept by hand\n{ \"2x\" : 7, 'note' : 'tail' }"));
+        // A name written with escapes is still the number it spells.
+        QVERIFY(WriteFileBytes(m_archive, "{ \"\\u0033\" : {}, \"x\" : 1 }"));
+        QVERIFY(DeleteInvoice(m_archive, 3));
+        QCOMPARE(ReadFileBytes(m_archive), QByteArray("{ \"x\" : 1 }"));
+    }
+
+    void nothingToRemoveChangesNothing()
+    {
+        QVERIFY(!DeleteInvoice(m_archive, 1));
+        QVERIFY(!QFile::exists(m_archive));
+        // A member named like the number that holds no invoice is no invoice.
+        QVERIFY(WriteFileBytes(m_archive, "{ \"4\" : \"text\" }"));
+        QVERIFY(!DeleteInvoice(m_archive, 4));
+        QCOMPARE(ReadFileBytes(m_archive), QByteArray("{ \"4\" : \"text\" }"));
+        QVERIFY(WriteFileBytes(m_archive, "{ \"4\" : "));
+        QVERIFY_THROWS_EXCEPTION(StoreError, DeleteInvoice(m_archive, 4));
+        QCOMPARE(ReadFileBytes(m_archive), QByteArray("{ \"4\" : "));
+    }
+
+    void readOnlyArchiveIsNotReplaced()
+    {
+        const QByteArray before = savedArchive({1, 2});
+        QVERIFY(QFile::setPermissions(m_archive, QFile::ReadOwner));
+        try {
+            DeleteInvoice(m_archive, 1);
+            QFAIL("no error");
+        } catch (const StoreError &error) {
+            QCOMPARE(error.message(), QStringLiteral("Unable to create file \"%1\"").arg(m_archive));
+        }
+        QVERIFY(QFile::setPermissions(m_archive, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(ReadFileBytes(m_archive), before);
+        QVERIFY(!QFile::exists(m_archive + ".deleting"));
+    }
+
+    void nextFreeNumber_data()
+    {
+        QTest::addColumn<std::vector<int>>("used");
+        QTest::addColumn<int>("expected");
+        QTest::addRow("none") << std::vector<int> {} << 1;
+        QTest::addRow("gaps below stay") << std::vector<int> {5, 2} << 6;
+        QTest::addRow("highest taken") << std::vector<int> {100000, 1, 2, 4} << 3;
+        std::vector<int> all(100000);
+        for (int n = 0; n < 100000; ++n)
+            all[static_cast<std::size_t>(n)] = 100000 - n;
+        QTest::addRow("all taken") << all << 0;
+    }
+
+    void nextFreeNumber()
+    {
+        QFETCH(std::vector<int>, used);
+        QFETCH(int, expected);
+        QCOMPARE(NextFreeNumber(used), expected);
+    }
+
+    // The list reads only what it shows of each invoice; every entry must be what the store reads.
+    void listMatchesTheStore()
+    {
+        const QByteArray text = ReadFileBytes(QStringLiteral(TALLYVANE_TEST_DATA "/archive-by-hand.json"));
+        QVERIFY(text.startsWith("// by hand"));
+        QVERIFY(WriteFileBytes(m_archive, text));
+        const std::vector<ArchiveEntry> entries = ListArchive(m_archive);
+        TJSONConfig store;
+        store.setFilename(m_archive);
+        QList<int> numbers;
+        for (const ArchiveEntry &entry : entries) {
+            numbers << entry.number;
+            const QString n = QString::number(entry.number);
+            QCOMPARE(entry.date, store.ReadText(n + "/date", QString()));
+            QCOMPARE(
+                entry.customer,
+                store.ReadText(n + "/customer_info", DefaultCustomerInfo).split(QRegularExpression("[\r\n]")).first());
+            QStringList totals;
+            store.ReadTextList(n + "/totals", totals, QString());
+            QCOMPARE(entry.total, totals.value(TotalRow));
+        }
+        QCOMPARE(numbers, (QList<int> {1, 2, 3, 4, 5, 7}));
+        QCOMPARE(entries[0].customer, QStringLiteral("Café \"Bleu\""));
+        QCOMPARE(entries[1].date, QStringLiteral("it's /* not */ a comment"));
+        QCOMPARE(entries[3].total, QStringLiteral("5")); // a null element is passed over
+        QCOMPARE(entries[5].total, QStringLiteral("total=$9")); // as the store lists an object's members
+    }
+
+    void archivedNumbersAreTheInvoices()
+    {
+        QVERIFY(WriteFileBytes(m_archive,
+                               "{ \"3\" : {}, \"07\" : {}, \"x\" : {}, \"9\" : 1, \"100001\" : {}, \"1\" : {} }"));
+        QCOMPARE(ArchivedNumbers(m_archive), (std::vector<int> {3, 1}));
+    }
+};
+
+TV_TEST_MAIN(ArchiveRemovalTest)
+#include "tst_archive_removal.moc"
