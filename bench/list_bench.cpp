@@ -1,8 +1,9 @@
 // Speed and memory of the Open Invoice window on a large archive.
 //
-//   list_bench [--invoices N] [--reps R] [--dir FOLDER]
+//   list_bench [--invoices N] [--reps R] [--dir FOLDER] [--from ARCHIVE]
 //
-// Builds an archive of N invoices, then measures, median of R runs each: loading the
+// Builds an archive of N invoices (or measures a copy of ARCHIVE, since building 100,000
+// invoices one save at a time takes long), then measures, median of R runs each: loading the
 // archive (LoadInvoice of one number), building the list (ListArchive), opening the whole
 // window (list, table model, shown and painted), and one keystroke in its filter box
 // (filtering, selecting the first match and repainting). It prints the ratios the window
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -35,6 +37,7 @@ int main(int argc, char *argv[])
     int invoices = 100000;
     int reps = 5;
     QString folder;
+    QString from;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--invoices") == 0)
             invoices = std::max(1, std::atoi(argv[i + 1]));
@@ -42,13 +45,17 @@ int main(int argc, char *argv[])
             reps = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--dir") == 0)
             folder = QString::fromLocal8Bit(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--from") == 0)
+            from = QString::fromLocal8Bit(argv[i + 1]);
     }
     QTemporaryDir tmp(folder.isEmpty() ? QDir::tempPath() + "/list_bench-XXXXXX" : folder + "/list_bench-XXXXXX");
     const QString archive = tmp.filePath("Projects.json");
-    if (!tmp.isValid() || !buildArchive(archive, invoices)) {
+    if (!tmp.isValid() || (from.isEmpty() ? !buildArchive(archive, invoices) : !QFile::copy(from, archive))) {
         std::fprintf(stderr, "building the archive failed\n");
         return 1;
     }
+    if (!from.isEmpty())
+        invoices = static_cast<int>(ListArchive(archive).size());
     const double fileSize = static_cast<double>(QFileInfo(archive).size());
     std::printf("invoices: %d\nfile: %.1f MB\n", invoices, fileSize / 1e6);
 

@@ -6,6 +6,7 @@
 #include "support/scripted_prompts.h"
 #include "support/test_environment.h"
 #include "support/test_files.h"
+#include "support/window_controls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,13 +44,7 @@ class ArchiveWorkTest : public QObject
     std::unique_ptr<TMainForm> form;
     QString folder;
 
-    template<typename T> T *control(const char *name)
-    {
-        T *found = form->findChild<T *>(QLatin1String(name));
-        if (!found)
-            QTest::qFail(qPrintable(QStringLiteral("no control %1").arg(QLatin1String(name))), __FILE__, __LINE__);
-        return found;
-    }
+    template<typename T> T *control(const char *name) { return test::FindControl<T>(form.get(), name); }
 
     QString archive() const { return folder + "Projects.json"; }
 
