@@ -61,29 +61,12 @@ bool writeFloor(const QByteArray &bytes, const QString &target)
 
 int main(int argc, char *argv[])
 {
-    int invoices = 100000;
-    int reps = 5;
-    QString folder;
-    QString from;
-    bool keep = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--keep") == 0)
-            keep = true;
-    }
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--keep") == 0) {
-            --i;
-            continue;
-        }
-        if (std::strcmp(argv[i], "--invoices") == 0)
-            invoices = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--reps") == 0)
-            reps = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--dir") == 0)
-            folder = QString::fromLocal8Bit(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--from") == 0)
-            from = QString::fromLocal8Bit(argv[i + 1]);
-    }
+    const ArchiveOptions options = ParseArchiveOptions(argc, argv);
+    int invoices = options.invoices;
+    const int reps = options.reps;
+    const QString &folder = options.folder;
+    const QString &from = options.from;
+    const bool keep = options.keep;
     QTemporaryDir tmp(folder.isEmpty() ? QDir::tempPath() + "/archive_bench-XXXXXX" : folder + "/archive_bench-XXXXXX");
     if (!tmp.isValid()) {
         std::fprintf(stderr, "cannot create a temporary folder\n");

@@ -20,6 +20,36 @@ namespace bench {
 
 using tally::TJSONConfig;
 
+// The options both archive benchmarks take: --invoices N, --reps R, --dir FOLDER,
+// --from ARCHIVE and the flag --keep.
+struct ArchiveOptions
+{
+    int invoices = 100000;
+    int reps = 5;
+    QString folder;
+    QString from;
+    bool keep = false;
+};
+
+inline ArchiveOptions ParseArchiveOptions(int argc, char *argv[])
+{
+    ArchiveOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--keep") == 0)
+            options.keep = true;
+        else if (hasValue && std::strcmp(argv[i], "--invoices") == 0)
+            options.invoices = std::max(1, std::atoi(argv[++i]));
+        else if (hasValue && std::strcmp(argv[i], "--reps") == 0)
+            options.reps = std::max(1, std::atoi(argv[++i]));
+        else if (hasValue && std::strcmp(argv[i], "--dir") == 0)
+            options.folder = QString::fromLocal8Bit(argv[++i]);
+        else if (hasValue && std::strcmp(argv[i], "--from") == 0)
+            options.from = QString::fromLocal8Bit(argv[++i]);
+    }
+    return options;
+}
+
 inline const char *const Customers[]
     = {"Northwind Traders", "Contoso Ltd.",         "Fabrikam Inc.",   "Adventure Works",
        "Tailspin Toys",     "Wide World Importers", "Margie's Travel", "Proseware, Inc."};

@@ -34,20 +34,11 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    int invoices = 100000;
-    int reps = 5;
-    QString folder;
-    QString from;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--invoices") == 0)
-            invoices = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--reps") == 0)
-            reps = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--dir") == 0)
-            folder = QString::fromLocal8Bit(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--from") == 0)
-            from = QString::fromLocal8Bit(argv[i + 1]);
-    }
+    const ArchiveOptions options = ParseArchiveOptions(argc, argv);
+    int invoices = options.invoices;
+    const int reps = options.reps;
+    const QString &folder = options.folder;
+    const QString &from = options.from;
     QTemporaryDir tmp(folder.isEmpty() ? QDir::tempPath() + "/list_bench-XXXXXX" : folder + "/list_bench-XXXXXX");
     const QString archive = tmp.filePath("Projects.json");
     if (!tmp.isValid() || (from.isEmpty() ? !buildArchive(archive, invoices) : !QFile::copy(from, archive))) {

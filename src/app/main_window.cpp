@@ -348,6 +348,23 @@ void TMainForm::buildControls(QWidget *client)
     connect(PrintPreviewBtn, &QPushButton::clicked, this, guarded([this] { PrintPreviewBtnClick(); }));
 }
 
+QAction *TMainForm::makeAction(const char *name, const QString &text, const QKeySequence &shortcut, const QString &hint,
+                               std::function<void()> handler)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (!hint.isEmpty()) {
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+    }
+    connect(action, &QAction::triggered, this, guarded(std::move(handler)));
+    return action;
+}
+
 void TMainForm::buildMenu()
 {
     QMenuBar *bar = menuBar();
@@ -358,17 +375,8 @@ void TMainForm::buildMenu()
 
     auto addItem = [this](QMenu *menu, const char *name, const QString &text, const QKeySequence &shortcut,
                           const QString &hint, std::function<void()> handler) {
-        QAction *action = menu->addAction(text);
-        action->setObjectName(QLatin1String(name));
-        if (!shortcut.isEmpty()) {
-            action->setShortcut(shortcut);
-            action->setShortcutContext(Qt::WindowShortcut);
-        }
-        if (!hint.isEmpty()) {
-            action->setToolTip(hint);
-            action->setStatusTip(hint);
-        }
-        connect(action, &QAction::triggered, this, guarded(std::move(handler)));
+        QAction *action = makeAction(name, text, shortcut, hint, std::move(handler));
+        menu->addAction(action);
         return action;
     };
 
@@ -406,23 +414,12 @@ void TMainForm::buildMenu()
 // Beside the design's items: New and Open above Save.
 void TMainForm::buildArchiveMenu()
 {
-    auto addItem
-        = [this](const char *name, const QString &text, const QKeySequence &shortcut, std::function<void()> handler) {
-              auto *action = new QAction(text, this);
-              action->setObjectName(QLatin1String(name));
-              if (!shortcut.isEmpty()) {
-                  action->setShortcut(shortcut);
-                  action->setShortcutContext(Qt::WindowShortcut);
-              }
-              connect(action, &QAction::triggered, this, guarded(std::move(handler)));
-              return action;
-          };
-    m_newInvoiceAction
-        = addItem("MenuNewInvoice", QStringLiteral("New Invoice"), QKeySequence::New, [this] { newInvoice(); });
-    m_openInvoiceAction = addItem("MenuOpenInvoice", QStringLiteral("Open Invoice\u2026"), QKeySequence::Open,
-                                  [this] { openInvoiceList(); });
-    m_exportCsvAction = addItem("MenuExportCsv", QStringLiteral("Export Archive as CSV\u2026"), QKeySequence(),
-                                [this] { exportArchiveCsv(); });
+    m_newInvoiceAction = makeAction("MenuNewInvoice", QStringLiteral("New Invoice"), QKeySequence::New, QString(),
+                                    [this] { newInvoice(); });
+    m_openInvoiceAction = makeAction("MenuOpenInvoice", QStringLiteral("Open Invoice\u2026"), QKeySequence::Open,
+                                     QString(), [this] { openInvoiceList(); });
+    m_exportCsvAction = makeAction("MenuExportCsv", QStringLiteral("Export Archive as CSV\u2026"), QKeySequence(),
+                                   QString(), [this] { exportArchiveCsv(); });
     MenuFile->insertAction(MenuSave, m_newInvoiceAction);
     MenuFile->insertAction(MenuSave, m_openInvoiceAction);
     MenuFile->insertSeparator(MenuSave);

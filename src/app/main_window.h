@@ -174,6 +174,8 @@ private:
     }
 
     void buildControls(QWidget *client);
+    QAction *makeAction(const char *name, const QString &text, const QKeySequence &shortcut, const QString &hint,
+                        std::function<void()> handler);
     void buildMenu();
     void buildArchiveMenu();
     void place(QWidget *control, int left, int top, int width, int height, int anchors);
