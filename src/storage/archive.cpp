@@ -91,9 +91,7 @@ bool LoadArchivedInvoice(const QString &archiveFile, InvoiceForm &form)
     store.setFilename(archiveFile);
     store.setFormatted(true);
     const int n = form.invoiceNumber();
-    QStringList archived;
-    store.ObjectMemberNames("/", archived);
-    const bool found = archived.contains(QString::number(n));
+    const bool found = store.HasObject(QString::number(n));
     if (found) {
         for (int col = 0; col < TaxColumnCount; ++col)
             readColumn(store, InvoiceMember(n, member::TaxColumns.at(col)), taxes, col, TaxHeadings.at(col));

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 namespace tally {
 
@@ -42,6 +43,16 @@ QString fromUtf8(const std::string &s)
 // Reads the whole file; false when it cannot be read.
 bool readFile(QFile &file, json::ByteBuffer &data, std::size_t &size)
 {
+    // A regular file is mapped rather than copied. Anything else (a pipe, a file that cannot
+    // be mapped) is read until its end.
+    struct stat info;
+    if (::fstat(file.handle(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        data = json::ByteBuffer::mapFile(file.handle(), static_cast<std::size_t>(info.st_size));
+        if (data.valid()) {
+            size = data.capacity();
+            return true;
+        }
+    }
     size = 0;
     data = json::ByteBuffer(static_cast<std::size_t>(qMax<qint64>(file.size(), 0)) + 1);
     if (!data.valid())
@@ -338,6 +349,12 @@ void TJSONConfig::WriteTextList(const QString &path, const QStringList &value)
         texts.push_back(text.toStdString());
     m_doc->setStringList(object, names.back(), texts);
     m_modified = true;
+}
+
+bool TJSONConfig::HasObject(const QString &path) const
+{
+    const int node = findForRead(*m_doc, path, true);
+    return node >= 0 && m_doc->kind(node) == Kind::Object;
 }
 
 void TJSONConfig::ObjectMemberNames(const QString &path, QStringList &target) const

@@ -40,6 +40,8 @@ public:
     void WriteBoolean(const QString &path, bool value);
     void WriteTextList(const QString &path, const QStringList &value);
 
+    // Whether the path names an object.
+    bool HasObject(const QString &path) const;
     // Appends the names of the object-valued members of the object at path, in member order.
     void ObjectMemberNames(const QString &path, QStringList &target) const;
 

@@ -85,11 +85,12 @@ void JsonDocument::expand(int container)
     linkRange(container, from);
 }
 
-bool JsonDocument::nameIs(int child, std::string_view name) const
+bool JsonDocument::nameIs(int child, std::string_view name, std::uint32_t hash) const
 {
     const Node &c = node(child);
     if (!(c.nameFlags & HasEscape))
-        return c.nameLen - 2 == name.size() && std::memcmp(bytes(c.nameOff) + 1, name.data(), name.size()) == 0;
+        return c.nameHash == hash && c.nameLen - 2 == name.size()
+            && std::memcmp(bytes(c.nameOff) + 1, name.data(), name.size()) == 0;
     std::string decoded;
     decodeString(bytes(c.nameOff), c.nameLen, decoded);
     return decoded == name;
@@ -117,8 +118,9 @@ int JsonDocument::member(int object, std::string_view name)
     if (kind(object) != Kind::Object)
         return -1;
     expand(object);
+    const std::uint32_t hash = nameHash(name);
     for (int c = node(object).first; c >= 0; c = node(c).next) {
-        if (nameIs(c, name))
+        if (nameIs(c, name, hash))
             return c;
     }
     return -1;
@@ -219,6 +221,7 @@ int JsonDocument::appendMember(int object, std::string_view name, Kind kind)
     n.nameOff = addStringToken(name);
     n.nameLen = m_sourceSize + m_side.size() - n.nameOff;
     n.nameFlags = std::memchr(bytes(n.nameOff), '\\', n.nameLen) ? HasEscape : 0;
+    n.nameHash = nameHash(name);
     n.kind = kind;
     n.depth = static_cast<std::uint16_t>(node(object).depth + 1);
     n.flags = NameCanonical | (isContainer(kind) ? Expanded : 0);

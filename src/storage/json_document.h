@@ -92,7 +92,7 @@ private:
     int appendElement(int array, Kind kind);
     void link(int parent, int child);
     void remove(int parent, int child);
-    bool nameIs(int child, std::string_view name) const;
+    bool nameIs(int child, std::string_view name, std::uint32_t hash) const;
     // Replaces a member's value by a token appended to the side buffer, or adds the member.
     int prepareScalar(int object, std::string_view name, Kind kind, bool sameKind);
     std::uint64_t addToken(std::string_view token);

@@ -173,10 +173,7 @@ private:
     // The name's hash above its place in the object.
     static std::uint64_t key(std::string_view text, std::size_t index)
     {
-        std::uint32_t hash = 2166136261u;
-        for (const char c : text)
-            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-        return static_cast<std::uint64_t>(hash) << 32 | (index & 0xFFFFFFFFu);
+        return static_cast<std::uint64_t>(nameHash(text)) << 32 | (index & 0xFFFFFFFFu);
     }
     const Name &name(const Level &level, std::uint64_t key) const
     {
@@ -480,8 +477,7 @@ private:
         }
         ++p;
         for (;;) {
-            while (p < m_end && PlainInString[static_cast<unsigned char>(*p)])
-                ++p;
+            p = skipPlain(p, m_end);
             if (p == m_end)
                 fail(m_end, "Unexpected EOF encountered.");
             const auto c = static_cast<unsigned char>(*p);
@@ -508,6 +504,16 @@ private:
                 ++p;
             }
         }
+    }
+
+    // Where the run of plain string bytes from `from` ends. A free function over locals: a
+    // loop over the member pointer reloads and stores it for every byte, since the bytes it
+    // reads might alias it.
+    static const char *skipPlain(const char *from, const char *end)
+    {
+        while (from < end && PlainInString[static_cast<unsigned char>(*from)])
+            ++from;
+        return from;
     }
 
     void scanEscape()
@@ -631,6 +637,7 @@ public:
         m_cur.nameOff = offset(token);
         m_cur.nameLen = len;
         m_cur.nameFlags = flags;
+        m_cur.nameHash = nameHash(std::string_view(token + 1, len - 2));
         if (m_state.departures == before)
             m_cur.flags = NameCanonical;
         m_memberBefore = before;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace tally;
 
@@ -523,6 +524,58 @@ private slots:
         QCOMPARE(seen, (QStringList {"b", "1", "x\ny", "d"}));
         // Walking it leaves the object whole for readers that look members up.
         QCOMPARE(store.ReadInteger("a/d", -1), 3);
+    }
+
+    // Among thousands of names of one length, each path finds its own member, also when the
+    // file wrote the name with escapes or a write added it after loading.
+    void lookupAmongManyNames()
+    {
+        const QString path = file("many.json");
+        QByteArray text = "{\"\\u0035\\u0030\\u0030\\u0030\" : -1, \"obj\" : {}";
+        for (int n = 1000; n < 4000; ++n)
+            text += ", \"" + QByteArray::number(n) + "\" : " + QByteArray::number(n);
+        QVERIFY(test::WriteFileBytes(path, text + "}"));
+        {
+            TJSONConfig store;
+            store.setFilename(path);
+            for (int n = 1000; n < 4000; ++n)
+                QCOMPARE(store.ReadInteger(QString::number(n), 0), n);
+            QCOMPARE(store.ReadInteger("5000", 0), -1);
+            QVERIFY(store.HasObject("obj"));
+            QVERIFY(!store.HasObject("1000"));
+            QVERIFY(!store.HasObject("4000"));
+            store.WriteInteger("5000", 50);
+            store.WriteInteger("1500", 15);
+            store.WriteInteger("6000", 6);
+            store.WriteInteger("6000", 60);
+            QCOMPARE(store.ReadInteger("6000", 0), 60);
+            store.Flush();
+        }
+        TJSONConfig reloaded; // a name written twice would not load
+        reloaded.setFilename(path);
+        QCOMPARE(reloaded.ReadInteger("5000", 0), 50);
+        QCOMPARE(reloaded.ReadInteger("1500", 0), 15);
+        QCOMPARE(reloaded.ReadInteger("1501", 0), 1501);
+        QCOMPARE(reloaded.ReadInteger("6000", 0), 60);
+    }
+
+    // What cannot be mapped, a pipe here, is read to its end.
+    void pipeReadToItsEnd()
+    {
+        const QString path = file("pipe.json");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        // Longer than a pipe holds at once.
+        const QByteArray text = "{\"a\" : \"" + QByteArray(300 * 1024, 'x') + "\", \"b\" : 2}";
+        std::thread writer([&] {
+            QFile pipe(path);
+            if (pipe.open(QIODevice::WriteOnly))
+                pipe.write(text);
+        });
+        TJSONConfig store;
+        store.setFilename(path);
+        writer.join();
+        QCOMPARE(store.ReadText("a", "").size(), 300 * 1024);
+        QCOMPARE(store.ReadInteger("b", 0), 2);
     }
 };
 
