@@ -199,6 +199,9 @@ const struct PlainTable
     unsigned char plain[256] = {};
 } PlainInString;
 
+// The deepest indentation the writer makes, to compare a line's start with at once.
+const std::string Indentation(2 * MaxDepth, ' ');
+
 // What a sink sees of the parse besides its own calls.
 struct ParseState
 {
@@ -460,10 +463,8 @@ private:
         const std::size_t spaces = 2 * static_cast<std::size_t>(m_baseDepth + level);
         if (static_cast<std::size_t>(m_end - at) < spaces + 3 || at[0] != '\r' || at[1] != '\n')
             return 0;
-        for (std::size_t i = 2; i < spaces + 2; ++i) {
-            if (at[i] != ' ')
-                return 0;
-        }
+        if (std::memcmp(at + 2, Indentation.data(), spaces) != 0)
+            return 0;
         return isSpaceOrSlash(at[spaces + 2]) ? 0 : spaces + 2;
     }
 
