@@ -34,6 +34,14 @@ bool InvoiceNumberOf(std::string_view name, int &number)
     return number >= LowestInvoiceNumber && number <= HighestInvoiceNumber;
 }
 
+bool InvoiceNumberOf(const JsonDocument &doc, const Node &member, int &number)
+{
+    std::string_view plain;
+    if (doc.plainName(member, plain))
+        return InvoiceNumberOf(plain, number);
+    return InvoiceNumberOf(doc.name(member), number);
+}
+
 bool InvoiceNumberOf(const JsonDocument &doc, int member, int &number)
 {
     std::string_view plain;
@@ -48,6 +56,11 @@ QString FirstLine(const QString &text)
     while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
         ++end;
     return text.left(end);
+}
+
+QString FirstLine(std::string_view utf8)
+{
+    return FromUtf8(utf8.substr(0, std::min(utf8.find('\r'), utf8.find('\n'))));
 }
 
 // The line at index of a text split at CR LF, LF or CR, where a final line break adds no line.
@@ -88,37 +101,67 @@ QString ListEntry(const JsonDocument &doc, const Node &list, int index)
     return entry;
 }
 
-// Reads one invoice's list entry, stopping at the last member the list shows.
-void ReadEntry(JsonDocument &doc, int invoice, ArchiveEntry &entry)
+// What the list shows of one member of an invoice.
+void ReadMember(const JsonDocument &doc, const Node &m, ArchiveEntry &entry, bool &customerSeen)
 {
-    // The store refuses a file that names a member twice, so each name comes at most once.
-    bool date = false;
-    bool customer = false;
-    bool total = false;
-    std::string text;
-    std::string decodedName;
     std::string_view name;
-    doc.visitChildren(invoice, [&](const Node &m) {
-        if (!doc.plainName(m, name)) {
-            decodedName = doc.name(m);
-            name = decodedName;
-        }
-        if (name == "date") {
-            date = true;
-            if (doc.scalarText(m, text))
-                entry.date = FromUtf8(text);
-        } else if (name == "customer_info") {
-            customer = true;
-            entry.customer = FirstLine(doc.scalarText(m, text) ? FromUtf8(text) : DefaultCustomerInfo);
-        } else if (name == "totals") {
-            total = true;
-            entry.total = ListEntry(doc, m, TotalRow);
-        }
-        return !(date && customer && total);
-    });
-    if (!customer)
-        entry.customer = FirstLine(DefaultCustomerInfo);
+    std::string decodedName;
+    if (!doc.plainName(m, name)) {
+        decodedName = doc.name(m);
+        name = decodedName;
+    }
+    std::string text;
+    if (name == "date") {
+        if (doc.scalarText(m, text))
+            entry.date = FromUtf8(text);
+    } else if (name == "customer_info") {
+        customerSeen = true;
+        entry.customer = doc.scalarText(m, text) ? FirstLine(text) : FirstLine(DefaultCustomerInfo);
+    } else if (name == "totals") {
+        entry.total = ListEntry(doc, m, TotalRow);
+    }
 }
+
+// Builds the list while the archive loads: an entry as each invoice starts, filled in by
+// its members as they are read. So the list costs one pass over the file, not a load and
+// then a second reading of every invoice.
+class ListReader : public json::LoadWatcher
+{
+public:
+    explicit ListReader(const JsonDocument &doc) : m_doc(doc) { }
+
+    void memberStarts(const Node &member) override
+    {
+        finish();
+        int number = 0;
+        if (member.kind != Kind::Object || !InvoiceNumberOf(m_doc, member, number))
+            return;
+        entries.emplace_back();
+        entries.back().number = number;
+        m_reading = true;
+        m_customerSeen = false;
+    }
+    void innerMember(const Node &member) override
+    {
+        if (m_reading)
+            ReadMember(m_doc, member, entries.back(), m_customerSeen);
+    }
+    // Completes the invoice read last.
+    void finish()
+    {
+        if (m_reading && !m_customerSeen)
+            entries.back().customer = FirstLine(DefaultCustomerInfo);
+        m_reading = false;
+    }
+
+    std::vector<ArchiveEntry> entries;
+
+private:
+    const JsonDocument &m_doc; // being loaded, the members' text
+
+    bool m_reading = false;
+    bool m_customerSeen = false;
+};
 
 } // namespace
 
@@ -162,19 +205,11 @@ int NextFreeNumber(const std::vector<int> &used)
 
 std::vector<ArchiveEntry> ListArchive(const QString &archiveFile)
 {
-    TJSONConfig store;
-    store.setFilename(archiveFile);
-    JsonDocument &doc = store.document();
-    std::vector<ArchiveEntry> entries;
-    entries.reserve(doc.childCount(JsonDocument::Root));
-    for (int m = doc.firstChild(JsonDocument::Root); m >= 0; m = doc.next(m)) {
-        ArchiveEntry entry;
-        if (doc.kind(m) == Kind::Object && InvoiceNumberOf(doc, m, entry.number)) {
-            ReadEntry(doc, m, entry);
-            entries.push_back(std::move(entry));
-        }
-    }
-    return entries;
+    JsonDocument doc;
+    ListReader reader(doc);
+    LoadJsonFile(archiveFile, doc, &reader);
+    reader.finish();
+    return std::move(reader.entries);
 }
 
 } // namespace tally

@@ -147,15 +147,12 @@ TJSONConfig::TJSONConfig() : m_doc(std::make_unique<JsonDocument>()) { }
 
 TJSONConfig::~TJSONConfig() = default;
 
-void TJSONConfig::setFilename(const QString &path)
+void LoadJsonFile(const QString &path, JsonDocument &doc, json::LoadWatcher *watcher)
 {
-    m_filename = path;
-    m_doc = std::make_unique<JsonDocument>();
-    m_modified = false;
     if (!QFileInfo::exists(path))
         return;
-    auto fail = [this](const QString &message) {
-        m_doc->setLoadFailure(message.toStdString());
+    auto fail = [&doc](const QString &message) {
+        doc.setLoadFailure(message.toStdString());
         throw StoreError(message);
     };
     QFile file(path);
@@ -166,7 +163,7 @@ void TJSONConfig::setFilename(const QString &path)
     file.close();
     bool isObject = false;
     try {
-        isObject = m_doc->load(data, size);
+        isObject = doc.load(data, size, watcher);
     } catch (const json::SyntaxError &error) {
         std::int64_t line = 0;
         std::int64_t column = 0;
@@ -175,6 +172,14 @@ void TJSONConfig::setFilename(const QString &path)
     }
     if (!isObject)
         fail(QStringLiteral("\"%1\" is not a valid JSON configuration file.").arg(path));
+}
+
+void TJSONConfig::setFilename(const QString &path)
+{
+    m_filename = path;
+    m_doc = std::make_unique<JsonDocument>();
+    m_modified = false;
+    LoadJsonFile(path, *m_doc);
 }
 
 QString TJSONConfig::filename() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/json_nodes.h"
 #include "storage/store_error.h"
 
 #include <QString>
@@ -57,5 +58,10 @@ private:
     bool m_formatted = false;
     bool m_modified = false;
 };
+
+// Loads a file into a new document as TJSONConfig::setFilename does, with the same errors.
+// With a watcher the document keeps none of the file's members: the watcher is shown them as
+// the load passes, and reads what it wants of them through doc at once.
+void LoadJsonFile(const QString &path, JsonDocument &doc, json::LoadWatcher *watcher = nullptr);
 
 } // namespace tally

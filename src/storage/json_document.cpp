@@ -14,23 +14,29 @@ JsonDocument::JsonDocument()
     m_nodes.push_back(root);
 }
 
-bool JsonDocument::load(ByteBuffer &bytes, std::size_t size)
+bool JsonDocument::load(ByteBuffer &bytes, std::size_t size, LoadWatcher *watcher)
 {
+    // A watcher reads the members it is told of from the text while it is still being parsed.
+    m_source = bytes.data();
+    m_sourceSize = size;
+    const auto forget = [this] {
+        m_nodes.resize(1);
+        m_source = nullptr;
+        m_sourceSize = 0;
+    };
     Node top;
     bool isObject = false;
     try {
-        isObject = parseText(bytes.data(), size, top, m_nodes) && top.kind == Kind::Object;
+        isObject = parseText(bytes.data(), size, top, m_nodes, watcher) && top.kind == Kind::Object;
     } catch (...) {
-        m_nodes.resize(1);
+        forget();
         throw;
     }
     if (!isObject) {
-        m_nodes.resize(1);
+        forget();
         return false;
     }
     m_sourceBuffer = std::move(bytes);
-    m_source = m_sourceBuffer.data();
-    m_sourceSize = size;
     Node &root = node(Root);
     root.valOff = top.valOff;
     root.valLen = top.valLen;

@@ -32,8 +32,9 @@ public:
 
     // Loads the text into a new document, taking the bytes only on success. Throws SyntaxError;
     // returns false when the text holds no value or its value is not an object. The document
-    // stays empty after a failure.
-    bool load(json::ByteBuffer &bytes, std::size_t size);
+    // stays empty after a failure. With a watcher the document keeps no members: the watcher is
+    // told of them instead and may read each through this document, by its node, at once.
+    bool load(json::ByteBuffer &bytes, std::size_t size, json::LoadWatcher *watcher = nullptr);
 
     // Why loading failed, so that a document that could not be read is never written.
     const std::string &loadFailure() const { return m_loadFailure; }

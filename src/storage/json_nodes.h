@@ -95,4 +95,16 @@ struct Node
 
 using NodeArray = std::vector<Node>;
 
+// Follows the load of a text whose top-level value is an object: each member of that object
+// as its value starts (name and kind known, the value's extent not yet), and each member of
+// an object member as soon as its text has been read. A reader that wants these members,
+// as the list of invoices does, so gets them in the load's one pass over the text.
+class LoadWatcher
+{
+public:
+    virtual ~LoadWatcher() = default;
+    virtual void memberStarts(const Node &member) = 0;
+    virtual void innerMember(const Node &member) = 0;
+};
+
 } // namespace tally::json

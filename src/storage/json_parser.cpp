@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
+#include <forward_list>
 #include <string_view>
 
 namespace tally::json {
@@ -109,9 +109,9 @@ public:
     {
         std::string_view text(token + 1, len - 2);
         if (flags & HasEscape) {
-            m_decoded.emplace_back();
-            decodeString(token, len, m_decoded.back());
-            text = m_decoded.back();
+            m_decoded.emplace_front();
+            decodeString(token, len, m_decoded.front());
+            text = m_decoded.front();
         }
         const Level &level = m_levels.back();
         const std::size_t count = m_names.size() - level.firstName;
@@ -183,7 +183,9 @@ private:
     std::vector<Name> m_names;
     std::vector<std::uint64_t> m_keys;
     std::vector<Level> m_levels;
-    std::deque<std::string> m_decoded; // names with escapes, decoded
+    // Names with escapes, decoded. A list keeps each in place, and costs nothing while empty:
+    // a parser is made for every small container a reader walks.
+    std::forward_list<std::string> m_decoded;
 };
 
 // 1 for the bytes that a string holds as they are: not a quote, backslash or slash, not a
@@ -602,19 +604,73 @@ private:
     OpenObjects m_names;
 };
 
+// Builds the node of one member or element from what the parser reports of it.
+class NodeRecorder
+{
+public:
+    NodeRecorder(const char *base, int depth, const ParseState &state)
+        : m_base(base), m_depth(static_cast<std::uint16_t>(depth)), m_state(state)
+    {
+    }
+    std::uint64_t offset(const char *at) const { return static_cast<std::uint64_t>(at - m_base); }
+    const Node &node() const { return m_node; }
+    void name(const char *token, std::size_t len, std::uint8_t flags, std::uint64_t before)
+    {
+        m_node = Node();
+        m_node.nameOff = offset(token);
+        m_node.nameLen = len;
+        m_node.nameFlags = flags;
+        m_node.nameHash = nameHash(std::string_view(token + 1, len - 2));
+        if (m_state.departures == before)
+            m_node.flags = NameCanonical;
+        m_memberBefore = before;
+    }
+    // An element has no name: its text starts with its value.
+    void element(std::uint64_t before)
+    {
+        m_node = Node();
+        m_memberBefore = before;
+    }
+    void startValue(Kind kind, const char *at, std::uint8_t flags, std::uint64_t before)
+    {
+        m_node.kind = kind;
+        m_node.valueFlags = flags;
+        m_node.valOff = offset(at);
+        m_valueBefore = before;
+    }
+    const Node &finishValue(const char *after)
+    {
+        m_node.valLen = offset(after) - m_node.valOff;
+        m_node.depth = m_depth;
+        if (m_state.departures == m_valueBefore)
+            m_node.flags |= ValueCanonical;
+        if (m_state.departures == m_memberBefore)
+            m_node.flags |= MemberCanonical;
+        return m_node;
+    }
+
+private:
+    const char *m_base;
+    std::uint16_t m_depth;
+    const ParseState &m_state;
+    Node m_node;
+    std::uint64_t m_memberBefore = 0;
+    std::uint64_t m_valueBefore = 0;
+};
+
 // Describes the direct children of the outermost value and passes each to a callback.
 class ChildSink
 {
 public:
     ChildSink(const char *base, int depth, const ParseState &state, const std::function<bool(const Node &)> &visit)
-        : m_base(base), m_depth(static_cast<std::uint16_t>(depth + 1)), m_state(state), m_visit(visit)
+        : m_state(state), m_child(base, depth + 1, state), m_visit(visit)
     {
     }
     void begin(Kind kind, const char *at, std::uint64_t before)
     {
         if (m_state.level == 1) {
             top.kind = kind;
-            top.valOff = offset(at);
+            top.valOff = m_child.offset(at);
             m_topBefore = before;
         } else if (m_state.level == 2) {
             startValue(kind, at, 0, before);
@@ -623,74 +679,103 @@ public:
     void end(const char *after)
     {
         if (m_state.level == 2) {
-            finishValue(after);
+            m_stopped = !m_visit(m_child.finishValue(after));
         } else if (m_state.level == 1) {
-            top.valLen = offset(after) - top.valOff;
+            top.valLen = m_child.offset(after) - top.valOff;
             if (m_state.departures == m_topBefore)
                 top.flags |= ValueCanonical;
         }
     }
     void name(const char *token, std::size_t len, std::uint8_t flags, std::uint64_t before)
     {
-        if (m_state.level != 1)
-            return;
-        m_cur = Node();
-        m_cur.nameOff = offset(token);
-        m_cur.nameLen = len;
-        m_cur.nameFlags = flags;
-        m_cur.nameHash = nameHash(std::string_view(token + 1, len - 2));
-        if (m_state.departures == before)
-            m_cur.flags = NameCanonical;
-        m_memberBefore = before;
+        if (m_state.level == 1)
+            m_child.name(token, len, flags, before);
     }
     void scalar(Kind kind, const char *token, std::size_t len, std::uint8_t flags, std::uint64_t before)
     {
         if (m_state.level == 1) {
             startValue(kind, token, flags, before);
-            finishValue(token + len);
+            m_stopped = !m_visit(m_child.finishValue(token + len));
         } else if (m_state.level == 0) {
             top.kind = kind;
-            top.valOff = offset(token);
+            top.valOff = m_child.offset(token);
             top.valLen = len;
         }
     }
     bool stopped() const { return m_stopped; }
+    // The child being read, as far as it has been.
+    const Node &current() const { return m_child.node(); }
 
     Node top;
 
 private:
-    std::uint64_t offset(const char *at) const { return static_cast<std::uint64_t>(at - m_base); }
     void startValue(Kind kind, const char *at, std::uint8_t flags, std::uint64_t before)
     {
-        if (top.kind == Kind::Array) {
-            m_cur = Node();
-            m_memberBefore = before;
-        }
-        m_cur.kind = kind;
-        m_cur.valueFlags = flags;
-        m_cur.valOff = offset(at);
-        m_valueBefore = before;
-    }
-    void finishValue(const char *after)
-    {
-        m_cur.valLen = offset(after) - m_cur.valOff;
-        m_cur.depth = m_depth;
-        if (m_state.departures == m_valueBefore)
-            m_cur.flags |= ValueCanonical;
-        if (m_state.departures == m_memberBefore)
-            m_cur.flags |= MemberCanonical;
-        m_stopped = !m_visit(m_cur);
+        if (top.kind == Kind::Array)
+            m_child.element(before);
+        m_child.startValue(kind, at, flags, before);
     }
 
-    const char *m_base;
-    std::uint16_t m_depth;
     const ParseState &m_state;
+    NodeRecorder m_child;
     const std::function<bool(const Node &)> &m_visit;
-    Node m_cur;
-    std::uint64_t m_memberBefore = 0;
-    std::uint64_t m_valueBefore = 0;
     std::uint64_t m_topBefore = 0;
     bool m_stopped = false;
+};
+
+// A ChildSink that also tells a watcher of each child as its value starts and of each member
+// of an object child once its text has been read.
+class WatchedSink
+{
+public:
+    WatchedSink(const char *base, const ParseState &state, const std::function<bool(const Node &)> &appendChild,
+                LoadWatcher &watcher)
+        : m_state(state), m_children(base, 0, state, appendChild), m_member(base, 2, state), m_watcher(watcher)
+    {
+    }
+    void begin(Kind kind, const char *at, std::uint64_t before)
+    {
+        if (m_state.level == 3 && m_inObjectChild)
+            m_member.startValue(kind, at, 0, before);
+        m_children.begin(kind, at, before);
+        if (m_state.level == 2 && m_children.top.kind == Kind::Object) {
+            m_inObjectChild = kind == Kind::Object;
+            m_watcher.memberStarts(m_children.current());
+        }
+    }
+    void end(const char *after)
+    {
+        if (m_state.level == 3 && m_inObjectChild)
+            m_watcher.innerMember(m_member.finishValue(after));
+        m_children.end(after);
+    }
+    void name(const char *token, std::size_t len, std::uint8_t flags, std::uint64_t before)
+    {
+        if (m_state.level == 2 && m_inObjectChild)
+            m_member.name(token, len, flags, before);
+        m_children.name(token, len, flags, before);
+    }
+    void scalar(Kind kind, const char *token, std::size_t len, std::uint8_t flags, std::uint64_t before)
+    {
+        if (m_state.level == 2 && m_inObjectChild) {
+            m_member.startValue(kind, token, flags, before);
+            m_watcher.innerMember(m_member.finishValue(token + len));
+        }
+        m_children.scalar(kind, token, len, flags, before);
+        if (m_state.level == 1 && m_children.top.kind == Kind::Object) {
+            m_inObjectChild = false;
+            m_watcher.memberStarts(m_children.current());
+        }
+    }
+    bool stopped() const { return m_children.stopped(); }
+    const Node &top() const { return m_children.top; }
+
+private:
+    const ParseState &m_state;
+    ChildSink m_children;
+    NodeRecorder m_member;
+    LoadWatcher &m_watcher;
+    bool m_inObjectChild = false;
 };
 
 // Writes the tokens again in the writer's layout.
@@ -813,11 +898,21 @@ void lineAndColumn(const char *data, std::size_t size, std::size_t offset, std::
     }
 }
 
-bool parseText(const char *data, std::size_t size, Node &top, NodeArray &nodes)
+bool parseText(const char *data, std::size_t size, Node &top, NodeArray &nodes, LoadWatcher *watcher)
 {
     ParseState state;
-    const auto visit = appendTo(nodes);
-    ChildSink sink(data, 0, state, visit);
+    if (watcher) {
+        const std::function<bool(const Node &)> keepNothing = [](const Node &) { return true; };
+        WatchedSink sink(data, state, keepNothing, *watcher);
+        Parser<WatchedSink> parser(state, data, data, data + size, 0, sink);
+        if (!parser.parseFile())
+            return false;
+        top = sink.top();
+        return true;
+    }
+    // A sink of its own, so that the watching costs the store's every other load nothing.
+    const auto appendChild = appendTo(nodes);
+    ChildSink sink(data, 0, state, appendChild);
     Parser<ChildSink> parser(state, data, data, data + size, 0, sink);
     if (!parser.parseFile())
         return false;

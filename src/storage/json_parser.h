@@ -25,8 +25,8 @@ void lineAndColumn(const char *data, std::size_t size, std::size_t offset, std::
 
 // Validates the whole text, describes its top-level value in top and appends the value's
 // direct children to nodes. Returns false when the text holds no value at all.
-// Throws SyntaxError.
-bool parseText(const char *data, std::size_t size, Node &top, NodeArray &nodes);
+// Throws SyntaxError. With a watcher, the children are shown to it rather than appended.
+bool parseText(const char *data, std::size_t size, Node &top, NodeArray &nodes, LoadWatcher *watcher = nullptr);
 
 // Appends the direct children of a container inside text that parseText accepted.
 // depth is the container's nesting depth (0 for the top-level value).

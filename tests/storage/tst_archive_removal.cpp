@@ -162,6 +162,45 @@ private slots:
         QCOMPARE(entries[5].total, QStringLiteral("total=$9")); // as the store lists an object's members
     }
 
+    // The list reads the archive in the load's single pass: a file the store refuses gives the
+    // store's own message, and the invoice read last is completed too.
+    void listOfAnyArchive_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("customer"); // of the one invoice, when the file loads
+        QTest::addRow("damaged at the end") << QByteArray("{ \"1\" : { \"date\" : \"x\" } ") << QString();
+        QTest::addRow("a list at the top") << QByteArray("[ { \"1\" : {} } ]") << QString();
+        QTest::addRow("a name twice") << QByteArray("{ \"1\" : { \"date\" : \"a\", \"date\" : \"b\" } }") << QString();
+        QTest::addRow("last, with no customer")
+            << QByteArray("{ \"x\" : 1, \"2\" : { \"date\" : \"d\" } }") << QStringLiteral("Customer Name");
+        QTest::addRow("last, a scalar after it")
+            << QByteArray("{ \"2\" : { \"customer_info\" : \"A\\nB\" }, \"y\" : 1 }") << QStringLiteral("A");
+    }
+
+    void listOfAnyArchive()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, customer);
+        QVERIFY(WriteFileBytes(m_archive, text));
+        QString storeMessage;
+        try {
+            TJSONConfig store;
+            store.setFilename(m_archive);
+        } catch (const StoreError &error) {
+            storeMessage = error.message();
+        }
+        try {
+            const std::vector<ArchiveEntry> entries = ListArchive(m_archive);
+            QVERIFY2(storeMessage.isEmpty(), qPrintable(storeMessage));
+            QCOMPARE(entries.size(), std::size_t(1));
+            QCOMPARE(entries[0].number, 2);
+            QCOMPARE(entries[0].customer, customer);
+        } catch (const StoreError &error) {
+            QVERIFY(!storeMessage.isEmpty());
+            QCOMPARE(error.message(), storeMessage);
+        }
+    }
+
     void archivedNumbersAreTheInvoices()
     {
         QVERIFY(WriteFileBytes(m_archive,
