@@ -7,6 +7,7 @@
 #include "support/test_environment.h"
 #include "support/test_files.h"
 #include "support/window_controls.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,37 +36,11 @@ Q_DECLARE_METATYPE(tally::SaveChoice)
 
 // Everyday work with the archive through the real window: the guard on typed work, new
 // invoices, the list of invoices, the CSV export and the backups.
-class ArchiveWorkTest : public QObject
+class ArchiveWorkTest : public QObject, public test::WindowFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<FakePrinter> printer;
-    std::unique_ptr<TMainForm> form;
-    QString folder;
-
-    template<typename T> T *control(const char *name) { return test::FindControl<T>(form.get(), name); }
-
     QString archive() const { return folder + "Projects.json"; }
-
-    // A window on a configuration whose terms are accepted; fresh empties the folder first.
-    void startWindow(bool fresh)
-    {
-        form.reset();
-        prompts = std::make_unique<ScriptedPrompts>();
-        printer = std::make_unique<FakePrinter>();
-        form = std::make_unique<TMainForm>(*prompts, *printer);
-        folder = form->configFolder();
-        if (fresh) {
-            QDir(folder).removeRecursively();
-            QVERIFY(QDir().mkpath(folder));
-            QVERIFY(WriteFileBytes(folder + "User.json", "{ \"User\" : { \"AgreesToTerms\" : true } }"));
-        }
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QTRY_VERIFY(!form->firstActivationPending());
-    }
 
     // Saves the window's invoice under number, with a date that tells it apart.
     void saveAs(int number, const QString &date)
@@ -132,12 +107,7 @@ private slots:
 
     void init() { startWindow(true); }
 
-    void cleanup()
-    {
-        form.reset();
-        printer.reset();
-        prompts.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     // ---- no typed work lost ----
 

@@ -3,6 +3,7 @@
 #include "support/scripted_prompts.h"
 #include "support/test_environment.h"
 #include "support/test_files.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,15 +24,9 @@ using tally::test::ScriptedPrompts;
 using tally::test::WriteFileBytes;
 
 // The invoice window driven from the keyboard alone, and the texts its memos hand to the files.
-class KeyboardTest : public QObject
+class KeyboardTest : public QObject, public test::WindowFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<FakePrinter> printer;
-    std::unique_ptr<TMainForm> form;
-
-    template<typename T> T *control(const char *name) { return form->findChild<T *>(QLatin1String(name)); }
 
     QTableView *grid(const QString &name) { return form->findChild<QTableView *>(name); }
 
@@ -40,36 +35,14 @@ class KeyboardTest : public QObject
         return widget && (widget == container || container->isAncestorOf(widget));
     }
 
-    void start(const QByteArray &settings = QByteArray())
-    {
-        prompts = std::make_unique<ScriptedPrompts>();
-        printer = std::make_unique<FakePrinter>();
-        form = std::make_unique<TMainForm>(*prompts, *printer);
-        const QString folder = form->configFolder();
-        QDir(folder).removeRecursively();
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(WriteFileBytes(folder + "User.json", "{ \"User\" : { \"AgreesToTerms\" : true } }"));
-        if (!settings.isNull())
-            QVERIFY(WriteFileBytes(folder + "Settings.json", settings));
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QTRY_VERIFY(!form->firstActivationPending());
-    }
-
     QByteArray settingsBytes() const { return ReadFileBytes(form->configFolder() + "Settings.json"); }
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
-    void init() { start(); }
+    void init() { startWindow(); }
 
-    void cleanup()
-    {
-        form.reset();
-        printer.reset();
-        prompts.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     // Where Tab, Shift+Tab, Ctrl+Tab and Ctrl+Shift+Tab take the focus from a cell of a grid:
     // "stays" (another cell of the grid), "next" or "previous" (the neighbours in the window's
@@ -253,7 +226,7 @@ private slots:
     {
         cleanup();
         const QByteArray damaged("{ \"date\" : ");
-        start(damaged);
+        startWindow(true, damaged);
         QCOMPARE(prompts->asked.size(), 1);
         QVERIFY2(prompts->asked.at(0).startsWith("message: Error at line"), qPrintable(prompts->asked.at(0)));
         form->close();

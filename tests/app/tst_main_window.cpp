@@ -6,6 +6,7 @@
 #include "support/test_environment.h"
 #include "support/test_files.h"
 #include "support/window_controls.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,20 +32,14 @@ using tally::test::ScriptedPrompts;
 using tally::test::WriteFileBytes;
 
 // The invoice window driven as a user drives it, on a configuration whose terms are accepted.
-class MainWindowTest : public QObject
+class MainWindowTest : public QObject, public test::WindowFixture
 {
     Q_OBJECT
 
     const QString LogoMessage
         = QStringLiteral("message: Error loading company logo. The logo file type should be: .bmp .png .jpg .jpeg");
 
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<FakePrinter> printer;
-    std::unique_ptr<TMainForm> form;
-    QString folder;
     QTemporaryDir pictures;
-
-    template<typename T> T *control(const char *name) { return test::FindControl<T>(form.get(), name); }
 
     QString picturePath(const QString &name) const { return pictures.filePath(name); }
 
@@ -84,26 +79,11 @@ private slots:
 
     void init()
     {
-        prompts = std::make_unique<ScriptedPrompts>();
-        printer = std::make_unique<FakePrinter>();
-        form = std::make_unique<TMainForm>(*prompts, *printer);
-        folder = form->configFolder();
-        QDir(folder).removeRecursively();
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(WriteFileBytes(folder + "User.json", "{ \"User\" : { \"AgreesToTerms\" : true } }"));
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QTRY_VERIFY(!form->firstActivationPending());
+        startWindow();
         QVERIFY(prompts->asked.isEmpty());
     }
 
-    void cleanup()
-    {
-        form.reset();
-        printer.reset();
-        prompts.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void designGeometry_data()
     {

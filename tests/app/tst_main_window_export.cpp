@@ -1,3 +1,4 @@
+#include "window_fixture.h"
 // File > Export PDF… driven from the invoice window: where it offers to save, what it writes,
 // and when it writes nothing.
 
@@ -21,13 +22,10 @@ using tally::test::ReadFileBytes;
 using tally::test::ScriptedPrompts;
 using tally::test::WriteFileBytes;
 
-class MainWindowExportTest : public QObject
+class MainWindowExportTest : public QObject, public test::WindowFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<FakePrinter> printer;
-    std::unique_ptr<TMainForm> form;
     std::unique_ptr<QTemporaryDir> target;
 
     void exportByShortcut() { QTest::keySequence(form.get(), QKeySequence(QStringLiteral("Ctrl+E"))); }
@@ -42,20 +40,11 @@ private slots:
 
     void init()
     {
-        prompts = std::make_unique<ScriptedPrompts>();
         printer = std::make_unique<FakePrinter>();
         printer->dpi = 300;
         printer->width = 2480;
         printer->height = 3508;
-        form = std::make_unique<TMainForm>(*prompts, *printer);
-        const QString folder = form->configFolder();
-        QDir(folder).removeRecursively();
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(WriteFileBytes(folder + "User.json", "{ \"User\" : { \"AgreesToTerms\" : true } }"));
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QTRY_VERIFY(!form->firstActivationPending());
+        startWindow();
         QVERIFY(prompts->asked.isEmpty());
         form->setInvoiceNumber(7);
         target = std::make_unique<QTemporaryDir>();
@@ -64,9 +53,7 @@ private slots:
 
     void cleanup()
     {
-        form.reset();
-        printer.reset();
-        prompts.reset();
+        closeWindow();
         target.reset();
         QDir(QDir::home().filePath(QStringLiteral("Documents"))).removeRecursively();
     }
