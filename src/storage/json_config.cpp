@@ -232,13 +232,16 @@ int objectForWrite(JsonDocument &doc, const std::vector<std::string> &names)
 
 } // namespace
 
+QString TextOf(const JsonDocument &doc, const json::Node &value, const QString &defaultValue)
+{
+    std::string text;
+    return doc.scalarText(value, text) ? fromUtf8(text) : defaultValue;
+}
+
 QString TJSONConfig::ReadText(const QString &path, const QString &defaultValue) const
 {
     const int node = findForRead(*m_doc, path, false);
-    std::string text;
-    if (node < 0 || !m_doc->scalarText(node, text))
-        return defaultValue;
-    return fromUtf8(text);
+    return node < 0 ? defaultValue : TextOf(*m_doc, m_doc->nodeAt(node), defaultValue);
 }
 
 int TJSONConfig::ReadInteger(const QString &path, int defaultValue) const
@@ -284,32 +287,38 @@ bool TJSONConfig::ReadBoolean(const QString &path, bool defaultValue) const
     }
 }
 
-bool TJSONConfig::ReadTextList(const QString &path, QStringList &target, const QString &defaultValue,
-                               int maxCount) const
+bool TextListOf(const JsonDocument &doc, const json::Node &value, QStringList &target, const QString &defaultValue,
+                int maxCount)
 {
     target.clear();
     const qsizetype limit = maxCount >= 0 ? maxCount : std::numeric_limits<qsizetype>::max();
-    const int node = findForRead(*m_doc, path, true);
-    if (node < 0) {
+    if (value.kind == Kind::Null) {
         appendLines(defaultValue, target, limit);
         return false;
     }
     std::string text;
-    const Kind kind = m_doc->kind(node);
-    if (kind == Kind::Array || kind == Kind::Object) {
-        m_doc->visitChildren(node, [&](const json::Node &child) {
-            if (target.size() < limit && m_doc->scalarText(child, text)) {
-                if (kind == Kind::Array)
+    if (value.kind == Kind::Array || value.kind == Kind::Object) {
+        doc.visitChildren(value, [&](const json::Node &child) {
+            if (target.size() < limit && doc.scalarText(child, text)) {
+                if (value.kind == Kind::Array)
                     target.append(fromUtf8(text));
                 else
-                    target.append(fromUtf8(m_doc->name(child)) + QLatin1Char('=') + fromUtf8(text));
+                    target.append(fromUtf8(doc.name(child)) + QLatin1Char('=') + fromUtf8(text));
             }
             return target.size() < limit;
         });
-    } else if (m_doc->scalarText(node, text)) {
+    } else if (doc.scalarText(value, text)) {
         appendLines(fromUtf8(text), target, limit);
     }
     return true;
+}
+
+bool TJSONConfig::ReadTextList(const QString &path, QStringList &target, const QString &defaultValue,
+                               int maxCount) const
+{
+    const int node = findForRead(*m_doc, path, true);
+    // A missing value reads as a null does.
+    return TextListOf(*m_doc, node >= 0 ? m_doc->nodeAt(node) : json::Node(), target, defaultValue, maxCount);
 }
 
 void TJSONConfig::WriteText(const QString &path, const QString &value)

@@ -59,6 +59,13 @@ private:
     bool m_modified = false;
 };
 
+// TJSONConfig's ReadText and ReadTextList for a value reached by walking the document rather
+// than by a path: a node a LoadWatcher was shown, or a child. TextListOf returns false, with
+// the default's lines, for a null, which reads as missing.
+QString TextOf(const JsonDocument &doc, const json::Node &value, const QString &defaultValue);
+bool TextListOf(const JsonDocument &doc, const json::Node &value, QStringList &target, const QString &defaultValue,
+                int maxCount = -1);
+
 // Loads a file into a new document as TJSONConfig::setFilename does, with the same errors.
 // With a watcher the document keeps none of the file's members: the watcher is shown them as
 // the load passes, and reads what it wants of them through doc at once.

@@ -41,6 +41,7 @@ public:
     void setLoadFailure(const std::string &message) { m_loadFailure = message; }
 
     Kind kind(int node) const { return m_nodes[static_cast<std::size_t>(node)].kind; }
+    const Node &nodeAt(int n) const { return node(n); }
     // The member of an object with this (UTF-8) name, or -1.
     int member(int object, std::string_view name);
     // Children of a container in order: firstChild, then next until -1.

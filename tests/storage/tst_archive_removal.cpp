@@ -1,4 +1,5 @@
 #include "storage/archive.h"
+#include "storage/archive_csv.h"
 #include "storage/archive_list.h"
 #include "storage/archive_removal.h"
 #include "storage/json_config.h"
@@ -160,6 +161,28 @@ private slots:
         QCOMPARE(entries[1].date, QStringLiteral("it's /* not */ a comment"));
         QCOMPARE(entries[3].total, QStringLiteral("5")); // a null element is passed over
         QCOMPARE(entries[5].total, QStringLiteral("total=$9")); // as the store lists an object's members
+    }
+
+    // The CSV export reads the archive in one pass too: a row for every object member, the
+    // values as the store reads them, defaults where a member is missing or holds no text.
+    void csvOfAHandWrittenArchive()
+    {
+        QVERIFY(WriteFileBytes(m_archive, ReadFileBytes(QStringLiteral(TALLYVANE_TEST_DATA "/archive-by-hand.json"))));
+        const QByteArray defaultCustomer = "\"Customer Name\r\nPhone:\r\nFax:\r\nEmail:\r\nAddress:\"";
+        const QByteArray expected = "Number,Date,Customer,Subtotal,Tax Total,Shipping,Total\r\n"
+                                    "1,\"May 1, 2020\",\"Caf\xC3\xA9 \"\"Bleu\"\"\r\nRue 1\",a,b,c,$1.50\r\n"
+                                    "2,it's /* not */ a comment,"
+            + defaultCustomer + ",,,,\r\n3,20200101," + defaultCustomer
+            + ",$1,$2,$3,$4\r\n"
+              "4,first,\xF0\x9F\x98\x80 One line,1,true,4,5\r\n"
+              "5,,"
+            + defaultCustomer + ",,,,\r\n7,," + defaultCustomer + ",sub=1,tax=2,ship=3,total=$9\r\nx,no invoice,"
+            + defaultCustomer + ",,,,\r\n";
+        QCOMPARE(ArchiveCsv(m_archive), expected);
+
+        // The last member's row, with nothing after it.
+        QVERIFY(WriteFileBytes(m_archive, "{ \"9\" : { \"date\" : \"d\" } }"));
+        QVERIFY(ArchiveCsv(m_archive).endsWith("\r\n9,d," + defaultCustomer + ",,,,\r\n"));
     }
 
     // The list reads the archive in the load's single pass: a file the store refuses gives the
