@@ -22,6 +22,7 @@
 #include "storage/archive_list.h"
 #include "storage/archive_removal.h"
 #include "storage/backups.h"
+#include "storage/json_config.h"
 #include "storage/kept_logo.h"
 #include "storage/settings.h"
 #include "storage/store_error.h"
@@ -575,7 +576,6 @@ void TMainForm::setShippingText(const QString &text)
 void TMainForm::FormCreate()
 {
     setWindowTitle(ProgramName());
-    setWindowIcon(ProgramIcon());
     QCoreApplication::setApplicationName(ProgramName());
     StartFolder = QDir::currentPath();
     if (ConfigFolder.isEmpty())
@@ -791,17 +791,17 @@ bool TMainForm::saveShownInvoice()
 {
     const QString file = archiveFile();
     const int number = invoiceNumber();
-    if (m_storedOrigin != number) {
-        const std::vector<int> archived = ArchivedNumbers(file);
-        if (std::find(archived.begin(), archived.end(), number) != archived.end()
-            && !m_prompts.askReplace(QStringLiteral("Invoice %1 is already saved. Replace it?").arg(number)))
-            return false;
-    }
+    // One load of the archive serves the question and the save.
+    TJSONConfig archive;
+    archive.setFilename(file);
+    if (m_storedOrigin != number && archive.HasObject(QString::number(number))
+        && !m_prompts.askReplace(QStringLiteral("Invoice %1 is already saved. Replace it?").arg(number)))
+        return false;
     if (!m_archiveBackedUp && QFileInfo::exists(file)) {
         BackUpArchive(ConfigFolder);
         m_archiveBackedUp = true;
     }
-    SaveInvoice(file, *this);
+    SaveInvoice(archive, *this);
     m_storedOrigin = number;
     CopyInvoice(*this, m_baseline);
     return true;
@@ -818,7 +818,7 @@ void TMainForm::showInvoice(int number)
     showNumber(number);
     bool archived = false;
     try {
-        archived = LoadArchivedInvoice(archiveFile(), *this);
+        archived = LoadInvoice(archiveFile(), *this);
     } catch (...) {
         showNumber(m_shownNumber);
         throw;
@@ -835,7 +835,7 @@ void TMainForm::takeBaselineFromArchive()
     InvoiceCopy loaded;
     CopyInvoice(*this, loaded);
     loaded.setInvoiceNumber(m_shownNumber);
-    const bool archived = LoadArchivedInvoice(archiveFile(), loaded);
+    const bool archived = LoadInvoice(archiveFile(), loaded);
     if (!archived) {
         // A fresh screen shows a zero shipping charge and the tax summary ticked where loading
         // a number never saved shows neither; they are no work to lose.
@@ -887,10 +887,9 @@ bool TMainForm::deleteArchivedInvoice(int number)
 
 void TMainForm::exportArchiveCsv()
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const std::optional<QString> path = m_prompts.saveFile(QStringLiteral("Export Archive as CSV"),
-                                                           QDir(documents).filePath(QStringLiteral("Invoices.csv")),
-                                                           QStringLiteral("CSV files (*.csv)"));
+    const std::optional<QString> path = m_prompts.saveFile(
+        QStringLiteral("Export Archive as CSV"), QDir(DefaultExportFolder()).filePath(QStringLiteral("Invoices.csv")),
+        QStringLiteral("CSV files (*.csv)"));
     if (path)
         ExportArchiveCsv(archiveFile(), *path);
 }

@@ -52,6 +52,11 @@ void SaveInvoice(const QString &archiveFile, InvoiceForm &form)
 {
     TJSONConfig store;
     store.setFilename(archiveFile);
+    SaveInvoice(store, form);
+}
+
+void SaveInvoice(TJSONConfig &store, InvoiceForm &form)
+{
     store.setFormatted(true);
     const int n = form.invoiceNumber();
     store.WriteText(InvoiceMember(n, member::Date), form.dateText());
@@ -78,12 +83,7 @@ void SaveInvoice(const QString &archiveFile, InvoiceForm &form)
     NormalizeTaxChecks(taxes);
 }
 
-void LoadInvoice(const QString &archiveFile, InvoiceForm &form)
-{
-    LoadArchivedInvoice(archiveFile, form);
-}
-
-bool LoadArchivedInvoice(const QString &archiveFile, InvoiceForm &form)
+bool LoadInvoice(const QString &archiveFile, InvoiceForm &form)
 {
     GridModel &taxes = form.taxGrid();
     ClearTaxChecks(taxes);

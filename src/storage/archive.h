@@ -7,6 +7,8 @@
 
 namespace tally {
 
+class TJSONConfig;
+
 // Rows to keep when a grid is stored: the heading and every row up to the last one holding
 // a cell that is neither empty nor exactly "0".
 int FilledRowCount(const GridModel &grid);
@@ -17,10 +19,12 @@ void NormalizeTaxChecks(GridModel &taxes);
 
 // Writes the invoice on the form into the archive file under the form's invoice number.
 void SaveInvoice(const QString &archiveFile, InvoiceForm &form);
-// Shows the invoice archived under the form's number, or the defaults when none is.
-void LoadInvoice(const QString &archiveFile, InvoiceForm &form);
-// LoadInvoice that also tells whether the archive holds the number.
-bool LoadArchivedInvoice(const QString &archiveFile, InvoiceForm &form);
+// The same through a store that has loaded the archive, so that a caller who has looked at
+// the archive before saving reads it only once.
+void SaveInvoice(TJSONConfig &archive, InvoiceForm &form);
+// Shows the invoice archived under the form's number, or the defaults when none is; tells
+// whether the archive holds the number.
+bool LoadInvoice(const QString &archiveFile, InvoiceForm &form);
 
 // Whether saving either form would write the same invoice: the number and the company
 // block are no part of it, trailing empty grid rows are trimmed as a save trims them,
