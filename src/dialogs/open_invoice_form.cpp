@@ -66,10 +66,8 @@ OpenInvoiceForm::OpenInvoiceForm(std::vector<ArchiveEntry> entries, QWidget *par
     layout->addWidget(m_list);
     layout->addWidget(buttons);
 
-    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_model->setFilter(text);
-        selectRow(0);
-    });
+    // Filtering resets the model, and a reset selects the first row.
+    connect(m_filter, &QLineEdit::textChanged, m_model, &ArchiveListModel::setFilter);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { selectRow(0); });
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { openSelected(); });
     connect(m_openButton, &QPushButton::clicked, this, [this] { openSelected(); });

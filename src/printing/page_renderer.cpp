@@ -452,7 +452,7 @@ PageList RenderInvoicePagesWithLayout(const TInvoiceDate &snapshot, const Printe
     return PaintPageBitmaps(LayOutInvoicePages(snapshot, GeometryOf(printer), layout));
 }
 
-PageList RenderInvoicePages(TInvoiceDate snapshot, const PrinterService &printer)
+PageList RenderInvoicePages(const TInvoiceDate &snapshot, const PrinterService &printer)
 {
     return PaintPageBitmaps(LayOutInvoicePages(snapshot, GeometryOf(printer)));
 }

@@ -26,6 +26,6 @@ std::vector<PageDrawing> LayOutInvoicePages(const TInvoiceDate &snapshot, const 
 
 // Renders the snapshot into white page bitmaps of the printer's printable size and resolution.
 // Always at least one page.
-PageList RenderInvoicePages(TInvoiceDate snapshot, const PrinterService &printer);
+PageList RenderInvoicePages(const TInvoiceDate &snapshot, const PrinterService &printer);
 
 } // namespace tally

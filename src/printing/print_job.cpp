@@ -6,14 +6,14 @@
 
 namespace tally {
 
-void PrintInvoice(TInvoiceDate snapshot, PrinterService &printer)
+void PrintInvoice(const TInvoiceDate &snapshot, PrinterService &printer)
 {
     printer.setPortrait();
     if (!printer.runPrintDialog(printer.copies()))
         return;
 
     // Rendered after the dialog, so the pages have the chosen printer's size and resolution.
-    const PageList pages = RenderInvoicePages(std::move(snapshot), printer);
+    const PageList pages = RenderInvoicePages(snapshot, printer);
     printer.beginDocument();
     try {
         const QRect pageRect(0, 0, printer.pageWidth(), printer.pageHeight());

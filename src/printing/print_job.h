@@ -7,6 +7,6 @@ namespace tally {
 
 // Asks for the printer in the print dialog, renders the snapshot for it and prints one sheet
 // per page. Cancelling the dialog prints nothing.
-void PrintInvoice(TInvoiceDate snapshot, PrinterService &printer);
+void PrintInvoice(const TInvoiceDate &snapshot, PrinterService &printer);
 
 } // namespace tally

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <vector>
 
@@ -15,29 +14,6 @@ namespace tally {
 namespace {
 
 const QRegularExpression BackupName(QStringLiteral("^Projects-(\\d{8}-\\d{6})(?:-(\\d+))?\\.json$"));
-
-// Copies in pieces: an archive can be far larger than what is worth holding in memory twice.
-bool CopyAtomically(const QString &from, const QString &to)
-{
-    QFile source(from);
-    QSaveFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray piece(1024 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = source.read(piece.data(), piece.size());
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        if (target.write(piece.constData(), got) != got)
-            return false;
-    }
-    if (!target.commit())
-        return false;
-    SyncFolderOf(to);
-    return true;
-}
 
 void DeleteOldBackups(QDir &folder)
 {
@@ -71,8 +47,20 @@ QString BackUpArchive(const QString &configFolder, const QDateTime &now)
     QString path = folder.filePath(QStringLiteral("Projects-%1.json").arg(stamp));
     for (int count = 2; QFile::exists(path); ++count)
         path = folder.filePath(QStringLiteral("Projects-%1-%2.json").arg(stamp).arg(count));
-    if (!folder.mkpath(QStringLiteral(".")) || !CopyAtomically(configFolder + QStringLiteral("Projects.json"), path))
+    QFile source(configFolder + QStringLiteral("Projects.json"));
+    if (!folder.mkpath(QStringLiteral(".")) || !source.open(QIODevice::ReadOnly))
         throw StoreError(QStringLiteral("Unable to create file \"%1\"").arg(path));
+    // Copied in pieces: an archive can be far larger than what is worth holding in memory twice.
+    WriteFileDurably(path, [&source](QIODevice &target) {
+        QByteArray piece(1024 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = source.read(piece.data(), piece.size());
+            if (got <= 0)
+                return got == 0;
+            if (target.write(piece.constData(), got) != got)
+                return false;
+        }
+    });
     DeleteOldBackups(folder);
     return path;
 }
