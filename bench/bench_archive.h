@@ -1,7 +1,7 @@
 #pragma once
 
 // What the archive benchmarks share: a realistic invoice written the way SaveInvoice lays
-// it out, timing and the process's peak memory.
+// it out, timing, and an archive built outside the process that measures.
 
 #include "storage/json_config.h"
 
@@ -120,32 +120,6 @@ inline double median(std::vector<double> v)
 inline double msSince(const QElapsedTimer &t)
 {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
-inline long statusKb(const char *field)
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kb = -1;
-    const std::size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, field, n) == 0) {
-            kb = std::atol(line + n + 1);
-            break;
-        }
-    }
-    std::fclose(f);
-    return kb;
-}
-
-inline void resetPeak()
-{
-    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
 }
 
 // Builds an archive of invoices 1 to count in a child process, so that its memory does not

@@ -14,6 +14,7 @@
 #include "dialogs/open_invoice_form.h"
 #include "storage/archive.h"
 #include "storage/archive_list.h"
+#include "support/peak_memory.h"
 #include "support/plain_invoice_form.h"
 
 #include <QApplication>
@@ -74,8 +75,8 @@ int main(int argc, char *argv[])
             }
 
             malloc_trim(0);
-            const double before = static_cast<double>(statusKb("VmRSS:")) * 1024;
-            resetPeak();
+            const double before = static_cast<double>(test::ResidentKb()) * 1024;
+            test::ResetPeakResident();
             t.start();
             auto window = std::make_unique<OpenInvoiceForm>(ListArchive(archive));
             window->show();
@@ -83,7 +84,7 @@ int main(int argc, char *argv[])
                 return 1;
             QApplication::processEvents();
             openMs.push_back(msSince(t));
-            const double peak = static_cast<double>(statusKb("VmHWM:")) * 1024;
+            const double peak = static_cast<double>(test::PeakResidentKb()) * 1024;
             peakOverFile = std::max(peakOverFile, peak / fileSize);
             growthOverFile = std::max(growthOverFile, (peak - before) / fileSize);
 

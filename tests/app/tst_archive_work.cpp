@@ -1,19 +1,12 @@
-#include "app/main_window.h"
 #include "dialogs/archive_list_model.h"
 #include "dialogs/open_invoice_form.h"
 #include "storage/json_config.h"
-#include "support/fake_printer.h"
-#include "support/scripted_prompts.h"
 #include "support/test_environment.h"
-#include "support/test_files.h"
-#include "support/window_controls.h"
 #include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDate>
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -24,12 +17,9 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTest>
-#include <memory>
 
 using namespace tally;
 using tally::test::ReadFileBytes;
-using tally::test::ScriptedPrompts;
 using tally::test::WriteFileBytes;
 
 Q_DECLARE_METATYPE(tally::SaveChoice)

@@ -1,41 +1,27 @@
-#include "app/main_window.h"
-#include "support/fake_printer.h"
-#include "support/scripted_prompts.h"
 #include "support/test_environment.h"
-#include "support/test_files.h"
 #include "window_fixture.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QTableView>
-#include <QTest>
-#include <memory>
 
 using namespace tally;
 using tally::test::ReadFileBytes;
-using tally::test::ScriptedPrompts;
-using tally::test::WriteFileBytes;
 
 // The invoice window driven from the keyboard alone, and the texts its memos hand to the files.
 class KeyboardTest : public QObject, public test::WindowFixture
 {
     Q_OBJECT
 
-    QTableView *grid(const QString &name) { return form->findChild<QTableView *>(name); }
-
     static bool inside(const QWidget *widget, const QWidget *container)
     {
         return widget && (widget == container || container->isAncestorOf(widget));
     }
 
-    QByteArray settingsBytes() const { return ReadFileBytes(form->configFolder() + "Settings.json"); }
+    QByteArray settingsBytes() const { return ReadFileBytes(folder + "Settings.json"); }
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
@@ -100,7 +86,7 @@ private slots:
         QFETCH(QString, lands);
         QFETCH(QString, next);
         QFETCH(QString, previous);
-        QTableView *view = grid(gridName);
+        QTableView *view = control<QTableView>(qPrintable(gridName));
         QVERIFY(view);
         view->setFocus(Qt::OtherFocusReason);
         view->setCurrentIndex(view->model()->index(cell.y(), cell.x()));
@@ -130,7 +116,7 @@ private slots:
     {
         QFETCH(int, modifiers);
         QFETCH(int, row);
-        QTableView *view = grid("ItemsGrid");
+        QTableView *view = control<QTableView>("ItemsGrid");
         view->setFocus(Qt::OtherFocusReason);
         const QModelIndex cell = view->model()->index(row, 3);
         view->setCurrentIndex(cell);
@@ -145,10 +131,10 @@ private slots:
 
     void totalGridTakesTheFocusOnItsFirstValue()
     {
-        auto *calculate = form->findChild<QWidget *>("CalculateBtn");
+        auto *calculate = control<QWidget>("CalculateBtn");
         calculate->setFocus(Qt::TabFocusReason);
         QTest::keyClick(calculate, Qt::Key_Tab);
-        QTableView *totals = grid("TotalGrid");
+        QTableView *totals = control<QTableView>("TotalGrid");
         QTRY_VERIFY(inside(QApplication::focusWidget(), totals));
         QCOMPARE(totals->currentIndex().column(), 1);
         QCOMPARE(totals->currentIndex().row(), 0);
@@ -191,7 +177,7 @@ private slots:
     {
         form->itemsGrid().setCell(0, 1, "First line");
         form->setInvoiceNumber(2);
-        QTableView *items = grid("ItemsGrid");
+        QTableView *items = control<QTableView>("ItemsGrid");
         items->scrollToBottom();
         QVERIFY(items->verticalScrollBar()->value() > 0);
         form->setInvoiceNumber(1);

@@ -1,18 +1,11 @@
-#include "app/main_window.h"
 #include "printing/fitted_image.h"
-#include "support/fake_printer.h"
 #include "support/png_file.h"
-#include "support/scripted_prompts.h"
 #include "support/test_environment.h"
-#include "support/test_files.h"
-#include "support/window_controls.h"
 #include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
-#include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,13 +15,10 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
 #include <cstring>
-#include <memory>
 
 using namespace tally;
 using tally::test::ReadFileBytes;
-using tally::test::ScriptedPrompts;
 using tally::test::WriteFileBytes;
 
 // The invoice window driven as a user drives it, on a configuration whose terms are accepted.
@@ -109,7 +99,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, design);
         QFETCH(QRect, grown);
-        QWidget *widget = form->findChild<QWidget *>(name);
+        QWidget *widget = control<QWidget>(qPrintable(name));
         QVERIFY(widget);
         QCOMPARE(form->centralWidget()->size(), QSize(696, 588));
         QCOMPARE(widget->geometry(), design);

@@ -1,25 +1,17 @@
-#include "window_fixture.h"
 // File > Export PDF… driven from the invoice window: where it offers to save, what it writes,
 // and when it writes nothing.
 
-#include "app/main_window.h"
-#include "support/fake_printer.h"
-#include "support/scripted_prompts.h"
 #include "support/test_environment.h"
-#include "support/test_files.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
-#include <QTest>
-#include <memory>
 
 using namespace tally;
 using tally::test::ReadFileBytes;
-using tally::test::ScriptedPrompts;
 using tally::test::WriteFileBytes;
 
 class MainWindowExportTest : public QObject, public test::WindowFixture
@@ -60,11 +52,11 @@ private slots:
 
     void menuItem()
     {
-        auto *item = form->findChild<QAction *>(QStringLiteral("MenuExportPdf"));
+        auto *item = control<QAction>("MenuExportPdf");
         QVERIFY(item);
         QCOMPARE(item->text(), QStringLiteral("Export PDF\u2026"));
         QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
-        const QList<QAction *> file = form->findChild<QMenu *>(QStringLiteral("MenuFile"))->actions();
+        const QList<QAction *> file = control<QMenu>("MenuFile")->actions();
         QVERIFY(file.contains(item));
     }
 
@@ -129,7 +121,7 @@ private slots:
         QFETCH(QString, cause);
         QFETCH(QString, said);
         if (cause == "cancel") {
-            QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("ShippingEdit")), "5");
+            QTest::keyClicks(control<QLineEdit>("ShippingEdit"), "5");
             prompts->answers = {Answer::Cancel};
         } else if (cause == "tax") {
             form->setShowTaxSummary(true);
@@ -138,8 +130,8 @@ private slots:
             form->taxGrid().setCell(1, 1, "twenty");
             form->taxGrid().setCell(2, 1, "1");
         } else {
-            QVERIFY(WriteFileBytes(form->configFolder() + "Logo", "not a picture"));
-            said = said.arg(form->configFolder());
+            QVERIFY(WriteFileBytes(folder + "Logo", "not a picture"));
+            said = said.arg(folder);
         }
         prompts->savePaths = {target->filePath(QStringLiteral("never.pdf"))};
         exportByShortcut();

@@ -3,6 +3,7 @@
 #include "support/fake_printer.h"
 #include "support/scripted_prompts.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,25 +16,14 @@
 #include <memory>
 
 using namespace tally;
+using tally::test::ReadFileBytes;
 using tally::test::ScriptedPrompts;
+using tally::test::WriteFileBytes;
 
 // Start-up, first activation and closing of the invoice window, run after run in one home.
 class MainWindowStartupTest : public QObject
 {
     Q_OBJECT
-
-    static QByteArray readFile(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    static void writeFile(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
 
     // Lines as the program writes them: CR LF between lines, none after the last.
     static QByteArray crlf(const char *text)
@@ -101,7 +91,8 @@ private slots:
         QCOMPARE(prompts.asked, QStringList {QStringLiteral("terms")});
         if (answer == Answer::Yes) {
             QVERIFY(form->isVisible());
-            QCOMPARE(readFile(m_folder + "User.json"), crlf("{\n  \"User\" : {\n    \"AgreesToTerms\" : true\n  }\n}"));
+            QCOMPARE(ReadFileBytes(m_folder + "User.json"),
+                     crlf("{\n  \"User\" : {\n    \"AgreesToTerms\" : true\n  }\n}"));
             // The restored state of a first run is the settings' defaults.
             QCOMPARE(form->shippingText(), QStringLiteral("$0.00"));
             QCOMPARE(form->taxGrid().cell(2, 1), QStringLiteral("0"));
@@ -129,7 +120,8 @@ private slots:
     void firstRunClosedAtOnceWritesTheDefaults()
     {
         agreeOnce();
-        QCOMPARE(readFile(m_folder + "Settings.json"), readFile(TALLYVANE_TEST_DATA "/settings-first-run.json"));
+        QCOMPARE(ReadFileBytes(m_folder + "Settings.json"),
+                 ReadFileBytes(TALLYVANE_TEST_DATA "/settings-first-run.json"));
     }
 
     void firstRunSaveWritesInvoiceOne()
@@ -139,7 +131,7 @@ private slots:
         FakePrinter printer;
         auto form = start(prompts, printer);
         QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(readFile(m_folder + "Projects.json"), crlf(R"({
+        QCOMPARE(ReadFileBytes(m_folder + "Projects.json"), crlf(R"({
   "1" : {
     "date" : "",
     "customer_info" : "Customer Name\r\nPhone:\r\nFax:\r\nEmail:\r\nAddress:",
@@ -288,8 +280,8 @@ private slots:
         QFETCH(QByteArray, settings);
         QFETCH(QString, message);
         QVERIFY(QDir().mkpath(m_folder));
-        writeFile(m_folder + "User.json", user);
-        writeFile(m_folder + "Settings.json", settings);
+        QVERIFY(WriteFileBytes(m_folder + "User.json", user));
+        QVERIFY(WriteFileBytes(m_folder + "Settings.json", settings));
         {
             ScriptedPrompts prompts;
             prompts.termsAnswers = {Answer::No};
@@ -302,13 +294,13 @@ private slots:
             }
             form->close();
         }
-        QCOMPARE(readFile(m_folder + "Settings.json"), settings);
+        QCOMPARE(ReadFileBytes(m_folder + "Settings.json"), settings);
     }
 
     void damagedKeptLogoIsDeletedAtTheNextStart()
     {
         agreeOnce();
-        writeFile(m_folder + "Logo", "this is not a picture");
+        QVERIFY(WriteFileBytes(m_folder + "Logo", "this is not a picture"));
         const QString logoMessage
             = QStringLiteral("message: Error loading company logo. The logo file type should be: .bmp .png .jpg .jpeg");
         {

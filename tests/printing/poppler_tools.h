@@ -4,8 +4,15 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace tally::test {
+
+// In CI every tool and the print system must be there: a missing one fails instead of skipping.
+inline bool InCi()
+{
+    return qgetenv("CI") == "true";
+}
 
 // Runs one of the PDF tools (pdfinfo, pdftoppm, ...) and gives its standard output; empty
 // when the tool is missing or fails to start.

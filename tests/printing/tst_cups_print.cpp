@@ -25,17 +25,13 @@
 #include <cmath>
 
 using namespace tally;
+using test::InCi;
 
 namespace {
 
 const QString Queue = qEnvironmentVariable("TALLYVANE_PDF_QUEUE", QStringLiteral("TallyvanePDF"));
 const QString OutputDir = qEnvironmentVariable("TALLYVANE_PDF_DIR", QStringLiteral("/var/spool/cups-pdf/tallyvane"));
 constexpr qint64 MaxTextSheetBytes = 250 * 1024;
-
-bool InCi()
-{
-    return qgetenv("CI") == "true";
-}
 
 // The user confirms the print dialog without changing anything.
 class ConfirmingPrinter : public QtPrinterService

@@ -20,14 +20,10 @@
 #include <QTest>
 
 using namespace tally;
+using test::InCi;
 using test::RunTool;
 
 namespace {
-
-bool InCi()
-{
-    return qgetenv("CI") == "true";
-}
 
 // 100 items with descriptions of their own, which lay out on three pages of A4.
 TInvoiceDate Invoice(int items)

@@ -1,3 +1,4 @@
+#include "poppler_tools.h"
 #include "printing/qt_printer.h"
 #include "sheet_compare.h"
 #include "support/test_environment.h"
@@ -54,7 +55,7 @@ protected:
 QString Tool(const char *name)
 {
     const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    if (path.isEmpty() && qgetenv("CI") == "true")
+    if (path.isEmpty() && test::InCi())
         qFatal("%s is missing in CI", name);
     return path;
 }

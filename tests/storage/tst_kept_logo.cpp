@@ -4,6 +4,7 @@
 #include "support/peak_memory.h"
 #include "support/png_file.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -17,21 +18,11 @@
 
 using namespace tally;
 using tally::test::PngLayout;
+using tally::test::ReadFileBytes;
+using tally::test::WriteFileBytes;
 using tally::test::WritePng;
 
 namespace {
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A pattern in which every pixel differs from its neighbours, so a pixel put in the wrong
 // place shows.
@@ -260,7 +251,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
-        QVERIFY(WriteFile(file(name), bytes));
+        QVERIFY(WriteFileBytes(file(name), bytes));
 
         const QImage logo = KeepLogo(file(name), m_folder);
         QCOMPARE(logo.size(), size);
@@ -269,7 +260,7 @@ private slots:
         QVERIFY(Near(logo.pixel(size.width() * 3 / 4, size.height() / 2), qRgb(0, 0, 255), 8));
         // The copy is the very file; reading it back by its content gives the same picture,
         // which the window shows and the snapshot prints.
-        QCOMPARE(ReadFile(KeptLogoPath(m_folder)), bytes);
+        QCOMPARE(ReadFileBytes(KeptLogoPath(m_folder)), bytes);
         QCOMPARE(LoadKeptLogo(m_folder), logo);
         QCOMPARE(PicturePreview(file(name), 160).size(), ScaledPictureSize(size, 160));
     }
@@ -290,13 +281,13 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         const QByteArray earlier = TwoColourPng(30, 20);
-        QVERIFY(WriteFile(file(QStringLiteral("earlier.png")), earlier));
+        QVERIFY(WriteFileBytes(file(QStringLiteral("earlier.png")), earlier));
         QVERIFY(!KeepLogo(file(QStringLiteral("earlier.png")), m_folder).isNull());
-        QVERIFY(WriteFile(file(name), bytes));
+        QVERIFY(WriteFileBytes(file(name), bytes));
 
         QVERIFY(PicturePreview(file(name), 160).isNull());
         QVERIFY(KeepLogo(file(name), m_folder).isNull());
-        QCOMPARE(ReadFile(KeptLogoPath(m_folder)), earlier);
+        QCOMPARE(ReadFileBytes(KeptLogoPath(m_folder)), earlier);
     }
 
     void fileOverTheLimitIsRefused()
@@ -319,7 +310,7 @@ private slots:
 
         QByteArray damaged = TwoColourPng(3000, 100);
         damaged.chop(20);
-        QVERIFY(WriteFile(KeptLogoPath(m_folder), damaged));
+        QVERIFY(WriteFileBytes(KeptLogoPath(m_folder), damaged));
         try {
             LoadKeptLogo(m_folder);
             QFAIL("a damaged copy was read");
@@ -353,7 +344,7 @@ private slots:
             std::memcpy(row, line.constData(), size_t(line.size()));
         });
         QVERIFY(!bytes.isEmpty());
-        QVERIFY(WriteFile(file(QStringLiteral("huge.png")), bytes));
+        QVERIFY(WriteFileBytes(file(QStringLiteral("huge.png")), bytes));
 
         if (!test::ResetPeakResident())
             QSKIP("this kernel cannot reset the peak resident set size");

@@ -4,16 +4,31 @@
 
 namespace tally::test {
 
-qint64 PeakResidentKb()
+namespace {
+
+// A "Name:   1234 kB" line of the process's status file, in kB; -1 when missing.
+qint64 StatusKb(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+} // namespace
+
+qint64 PeakResidentKb()
+{
+    return StatusKb("VmHWM:");
+}
+
+qint64 ResidentKb()
+{
+    return StatusKb("VmRSS:");
 }
 
 bool ResetPeakResident()
