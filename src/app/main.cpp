@@ -29,6 +29,7 @@ int main(int argc, char *argv[])
     tally::QtPrinterService printer;
     tally::QtPrompts prompts(nullptr);
     tally::TMainForm window(prompts, printer);
+    prompts.setParentWindow(&window);
     window.show();
     return app.exec();
 }

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "app/anchor_layout.h"
+#include "app/invoice_session.h"
+#include "app/output_commands.h"
 #include "invoice/grid_model.h"
-#include "invoice/invoice_copy.h"
 #include "invoice/invoice_form.h"
-#include "invoice/snapshot.h"
 #include "storage/settings.h"
 
 #include <QDate>
 #include <QMainWindow>
-#include <QRect>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -29,9 +28,10 @@ class FittedImage;
 class PrinterService;
 class Prompts;
 
-// The invoice window. It holds the whole invoice in its controls; every command of the
-// program is one of its buttons or menu items.
-class TMainForm : public QMainWindow, public InvoiceForm
+// The invoice window: its controls, menus and the routing of their events. The invoice's
+// life (what is shown, saved, left, opened, deleted) is the session's; pages and files are
+// the output commands'.
+class TMainForm : public QMainWindow, public InvoiceForm, private InvoiceScreen
 {
     Q_OBJECT
 public:
@@ -46,31 +46,21 @@ public:
               QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    GridModel &itemsGrid() override { return m_items; }
-    GridModel &taxGrid() override { return m_taxes; }
-    GridModel &totalGrid() override { return m_totals; }
+    GridModel &grid(GridField which) override;
+    QString text(TextField which) const override;
+    void setText(TextField which, const QString &value) override;
+    bool flag(FlagField which) const override;
+    void setFlag(FlagField which, bool on) override;
     int invoiceNumber() const override;
     void setInvoiceNumber(int number) override;
-    QString dateText() const override;
-    void setDateText(const QString &text) override;
-    QString companyInfo() const override;
-    void setCompanyInfo(const QString &text) override;
-    QString customerInfo() const override;
-    void setCustomerInfo(const QString &text) override;
-    QString shippingInfo() const override;
-    void setShippingInfo(const QString &text) override;
-    QString finalText() const override;
-    void setFinalText(const QString &text) override;
-    bool showTaxSummary() const override;
-    void setShowTaxSummary(bool on) override;
-    QString shippingText() const override;
-    void setShippingText(const QString &text) override;
 
     QString configFolder() const { return ConfigFolder; }
     QString startFolder() const { return StartFolder; }
     bool invoiceEdited() const { return InvoiceEdited; }
     bool firstActivationPending() const { return FirstActivation; }
     const PrinterFont &printerFont() const { return m_printerFont; }
+    InvoiceSession &session() { return *m_session; }
+    bool hasUnsavedWork() { return m_session->hasUnsavedWork(); }
 
     // Commands, each run inside the error guard when a control or menu item starts it.
     void ClearBtnClick();
@@ -88,55 +78,10 @@ public:
     void PrintPreviewBtnClick();
     void MenuExportPdfClick();
 
-    // Archive work beside the design's commands: a new invoice at the next free number, the
-    // list of archived invoices, the archive as a CSV file.
+    // Archive work beside the design's commands.
     void newInvoice();
     void openInvoiceList();
     void exportArchiveCsv();
-    // Whether what Save would write differs from what loading the number shown would show.
-    bool hasUnsavedWork();
-
-    // Controls.
-    FittedImage *LogoImage;
-    QLabel *LogoLabel;
-    QLabel *CompanyInfoLabel;
-    QPlainTextEdit *CompanyInfoMemo;
-    QLabel *CustomerInfoLabel;
-    QPlainTextEdit *CustomerInfoMemo;
-    QLabel *ShippingInfoLabel;
-    QPlainTextEdit *ShippingInfoMemo;
-    GridView *ItemsGrid;
-    QLabel *FinalTextLabel;
-    QPlainTextEdit *FinalTextMemo;
-    QPushButton *ClearBtn;
-    QLabel *InvoiceNumberLabel;
-    QSpinBox *InvoiceNumberSpin;
-    QLabel *DateLabel;
-    QLineEdit *DateEdit;
-    GridView *TaxGrid;
-    QCheckBox *ShowTaxSummaryCheck;
-    QLabel *ShippingLabel;
-    QLineEdit *ShippingEdit;
-    QPushButton *CalculateBtn;
-    GridView *TotalGrid;
-    QPushButton *SaveBtn;
-    QPushButton *PrintBtn;
-    QPushButton *PrintPreviewBtn;
-
-    QMenu *MenuFile;
-    QAction *MenuSave;
-    QAction *MenuPrintPreview;
-    QAction *MenuPrint;
-    QAction *MenuExportPdf;
-    QAction *MenuQuit;
-    QMenu *MenuSettings;
-    QAction *MenuPrinterFont;
-    QMenu *MenuAbout;
-    QAction *MenuItem1;
-    QAction *MenuItem2;
-    QAction *m_newInvoiceAction = nullptr;
-    QAction *m_openInvoiceAction = nullptr;
-    QAction *m_exportCsvAction = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -144,27 +89,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8 };
-    struct Anchored
-    {
-        QWidget *control;
-        QRect design;
-        int anchors;
-    };
-    enum class LabelPlace { Above, LeftOf };
-    struct Caption
-    {
-        QLabel *label;
-        QWidget *control;
-        LabelPlace place;
-        int spacing;
-    };
+    // The design's controls, captions and menus (main_window_design.cpp).
+    void buildControls(QWidget *client);
+    void buildMenu();
+    void buildArchiveMenu();
+    QAction *makeAction(const char *name, const QString &text, const QKeySequence &shortcut, const QString &hint,
+                        std::function<void()> handler);
 
     void FormCreate();
     void FormActivate();
     void FormClose();
     void LoadCompanyLogo();
-    bool BuildSnapshot(TInvoiceDate &snapshot);
 
     // Runs a command; an error it raises is shown in a message box and the program goes on.
     void guard(const std::function<void()> &command);
@@ -173,30 +108,48 @@ private:
         return [this, command]() { guard(command); };
     }
 
-    void buildControls(QWidget *client);
-    QAction *makeAction(const char *name, const QString &text, const QKeySequence &shortcut, const QString &hint,
-                        std::function<void()> handler);
-    void buildMenu();
-    void buildArchiveMenu();
-    void place(QWidget *control, int left, int top, int width, int height, int anchors);
-    void caption(QLabel *label, QWidget *control, LabelPlace where, int spacing);
-    void applyAnchors();
-    void commitEditors();
-    QString archiveFile() const;
+    void showNumber(int number) override;
+    void commitEdits() override;
+    void scrollToTop() override;
+    QSize errorListSize() const;
 
-    // Before the invoice on screen gives way to another: asks whether to save unsaved work.
-    // False when the user cancels, or declines to replace an archived invoice.
-    bool leaveShownInvoice();
-    // Saves the invoice on screen under its number; asks first when that would replace an
-    // archived invoice the screen did not come from. False when the user declines.
-    bool saveShownInvoice();
-    // Shows the invoice archived under number (or the fresh one), without asking anything.
-    void showInvoice(int number);
-    void showNumber(int number);
-    // Takes what loading the number shown would show as the state without unsaved work.
-    void takeBaselineFromArchive();
-    bool openArchivedInvoice(int number);
-    bool deleteArchivedInvoice(int number);
+    FittedImage *LogoImage = nullptr;
+    QLabel *LogoLabel = nullptr;
+    QLabel *CompanyInfoLabel = nullptr;
+    QPlainTextEdit *CompanyInfoMemo = nullptr;
+    QLabel *CustomerInfoLabel = nullptr;
+    QPlainTextEdit *CustomerInfoMemo = nullptr;
+    QLabel *ShippingInfoLabel = nullptr;
+    QPlainTextEdit *ShippingInfoMemo = nullptr;
+    GridView *ItemsGrid = nullptr;
+    QLabel *FinalTextLabel = nullptr;
+    QPlainTextEdit *FinalTextMemo = nullptr;
+    QPushButton *ClearBtn = nullptr;
+    QLabel *InvoiceNumberLabel = nullptr;
+    QSpinBox *InvoiceNumberSpin = nullptr;
+    QLabel *DateLabel = nullptr;
+    QLineEdit *DateEdit = nullptr;
+    GridView *TaxGrid = nullptr;
+    QCheckBox *ShowTaxSummaryCheck = nullptr;
+    QLabel *ShippingLabel = nullptr;
+    QLineEdit *ShippingEdit = nullptr;
+    QPushButton *CalculateBtn = nullptr;
+    GridView *TotalGrid = nullptr;
+    QPushButton *SaveBtn = nullptr;
+    QPushButton *PrintBtn = nullptr;
+    QPushButton *PrintPreviewBtn = nullptr;
+
+    QMenu *MenuFile = nullptr;
+    QAction *MenuSave = nullptr;
+    QAction *MenuPrintPreview = nullptr;
+    QAction *MenuPrint = nullptr;
+    QAction *MenuExportPdf = nullptr;
+    QAction *MenuQuit = nullptr;
+    QMenu *MenuSettings = nullptr;
+    QAction *MenuPrinterFont = nullptr;
+    QMenu *MenuAbout = nullptr;
+    QAction *MenuItem1 = nullptr;
+    QAction *MenuItem2 = nullptr;
 
     Prompts &m_prompts;
     PrinterService &m_printer;
@@ -204,26 +157,20 @@ private:
     GridModel m_taxes;
     GridModel m_totals;
     std::unique_ptr<QWidget> m_client;
-    std::vector<Anchored> m_anchored;
-    std::vector<Caption> m_captions;
+    AnchorLayout m_layout;
 
     QString ConfigFolder;
     QString StartFolder;
     QString m_pictureFolder;
-    QString m_exportFolder; // where the last PDF went, for this run; empty before the first
     bool FirstActivation = true;
-    bool InvoiceEdited = false;
-    bool m_settingsLoaded = false;
-    bool m_settingsDamaged = false; // the start-up restore failed on a damaged settings file
+    bool InvoiceEdited = false; // keys were typed into the grids or the shipping box since the last calculation
     bool m_activationQueued = false;
     bool m_closing = false;
     QDate m_calendarDate;
     PrinterFont m_printerFont;
 
-    int m_shownNumber = LowestInvoiceNumber; // whose invoice the screen holds
-    int m_storedOrigin = 0; // the number whose stored invoice the screen came from in this run
-    InvoiceCopy m_baseline; // what loading m_shownNumber shows; the screen differs = unsaved work
-    bool m_archiveBackedUp = false; // the first save in a run that replaces the archive keeps a copy
+    std::unique_ptr<InvoiceSession> m_session;
+    std::unique_ptr<InvoiceOutput> m_output;
 };
 
 } // namespace tally

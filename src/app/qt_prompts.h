@@ -13,6 +13,9 @@ class QtPrompts : public Prompts
 {
 public:
     explicit QtPrompts(QWidget *parent);
+    // The window the questions and messages belong to, once it exists: the window manager
+    // then places them over it instead of anywhere on the screen.
+    void setParentWindow(QWidget *parent) { m_parent = parent; }
 
     Answer askYesNoCancel(const QString &text) override;
     void showMessage(const QString &text) override;

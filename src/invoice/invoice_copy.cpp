@@ -1,38 +1,53 @@
 #include "invoice/invoice_copy.h"
 
+#include "invoice/invoice_fields.h"
+
 namespace tally {
 
 InvoiceCopy::InvoiceCopy()
     : items(ItemColumnCount, ItemGridRows, 1), taxes(TaxColumnCount, TaxGridRows, 1),
-      totals(TotalColumnCount, TotalRowCount, 0), company(DefaultCompanyInfo), customer(DefaultCustomerInfo),
-      shippingAddress(DefaultShippingInfo), comment(DefaultFinalText), shipping(QStringLiteral("0"))
+      totals(TotalColumnCount, TotalRowCount, 0)
 {
     SetUpInvoiceGrids(items, taxes, totals);
+    ShowFreshInvoice(*this);
 }
 
-namespace {
-
-void CopyGrid(const GridModel &from, GridModel &to)
+GridModel &InvoiceCopy::grid(GridField which)
 {
-    to.setGridRowCount(from.gridRowCount());
-    for (int col = 0; col < from.colCount(); ++col)
-        to.setColumn(col, from.column(col));
+    switch (which) {
+    case GridField::Items:
+        return items;
+    case GridField::Taxes:
+        return taxes;
+    case GridField::Totals:
+        break;
+    }
+    return totals;
 }
-
-} // namespace
 
 void CopyInvoice(InvoiceForm &from, InvoiceForm &to)
 {
-    CopyGrid(from.itemsGrid(), to.itemsGrid());
-    CopyGrid(from.taxGrid(), to.taxGrid());
-    CopyGrid(from.totalGrid(), to.totalGrid());
-    to.setDateText(from.dateText());
-    to.setCompanyInfo(from.companyInfo());
-    to.setCustomerInfo(from.customerInfo());
-    to.setShippingInfo(from.shippingInfo());
-    to.setFinalText(from.finalText());
-    to.setShowTaxSummary(from.showTaxSummary());
-    to.setShippingText(from.shippingText());
+    for (const InvoiceField &f : InvoiceFields()) {
+        switch (f.kind) {
+        case FieldKind::Text:
+            to.setText(f.text, from.text(f.text));
+            break;
+        case FieldKind::Flag:
+            to.setFlag(f.flag, from.flag(f.flag));
+            break;
+        case FieldKind::Grid: {
+            GridModel &source = from.grid(f.grid);
+            GridModel &target = to.grid(f.grid);
+            target.setGridRowCount(source.gridRowCount());
+            for (int col = 0; col < source.colCount(); ++col)
+                target.setColumn(col, source.column(col));
+            break;
+        }
+        case FieldKind::Column:
+            to.grid(f.grid).setColumn(f.column, from.grid(f.grid).column(f.column));
+            break;
+        }
+    }
 }
 
 } // namespace tally

@@ -1,23 +1,25 @@
 #include "storage/archive.h"
 
+#include "invoice/invoice_fields.h"
+#include "storage/field_store.h"
 #include "storage/json_config.h"
 
 namespace tally {
 
 namespace {
 
-// Archive members are kept under the invoice's number: "<n>/date", "<n>/items/item_column", ...
-QString InvoiceMember(int number, const QString &member)
+// The tick columns of the form's grids; the other grids have none.
+template<typename Action> void ForEachTickGrid(InvoiceForm &form, Action action)
 {
-    return QString::number(number) + QLatin1Char('/') + member;
+    for (const InvoiceField &f : InvoiceFields()) {
+        if (f.kind == FieldKind::Grid && form.grid(f.grid).checkColumn() >= 0)
+            action(form.grid(f.grid));
+    }
 }
 
-void readColumn(const TJSONConfig &store, const QString &path, GridModel &grid, int col, const QString &defaultValue)
+QString InvoicePrefix(int number)
 {
-    // Entries past the grid's last row are never shown: they are not even read.
-    QStringList texts;
-    store.ReadTextList(path, texts, defaultValue, grid.gridRowCount());
-    grid.setColumn(col, texts);
+    return QString::number(number) + QLatin1Char('/');
 }
 
 } // namespace
@@ -59,54 +61,26 @@ void SaveInvoice(TJSONConfig &store, InvoiceForm &form)
 {
     store.setFormatted(true);
     const int n = form.invoiceNumber();
-    store.WriteText(InvoiceMember(n, member::Date), form.dateText());
-    store.WriteText(InvoiceMember(n, member::CustomerInfo), form.customerInfo());
-    store.WriteText(InvoiceMember(n, member::ShippingInfo), form.shippingInfo());
-
-    GridModel &items = form.itemsGrid();
-    items.setGridRowCount(FilledRowCount(items));
-    for (int col = 0; col < ItemColumnCount; ++col)
-        store.WriteTextList(InvoiceMember(n, member::ItemColumns.at(col)), items.column(col));
-    items.setGridRowCount(ItemGridRows);
-
-    GridModel &taxes = form.taxGrid();
-    taxes.setGridRowCount(FilledRowCount(taxes));
-    for (int col = 0; col < TaxColumnCount; ++col)
-        store.WriteTextList(InvoiceMember(n, member::TaxColumns.at(col)), taxes.column(col));
-    taxes.setGridRowCount(TaxGridRows);
-
-    store.WriteBoolean(InvoiceMember(n, member::ShowTaxSummary), form.showTaxSummary());
-    store.WriteText(InvoiceMember(n, member::Shipping), form.shippingText());
-    store.WriteTextList(InvoiceMember(n, member::Totals), form.totalGrid().column(TotalValueCol));
-    store.WriteText(InvoiceMember(n, member::FinalText), form.finalText());
+    for (const InvoiceField &f : InvoiceFields()) {
+        if (f.archived)
+            WriteField(store, InvoicePrefix(n), f, form);
+    }
     store.Flush();
-    NormalizeTaxChecks(taxes);
+    ForEachTickGrid(form, NormalizeTaxChecks);
 }
 
 bool LoadInvoice(const QString &archiveFile, InvoiceForm &form)
 {
-    GridModel &taxes = form.taxGrid();
-    ClearTaxChecks(taxes);
+    ForEachTickGrid(form, ClearTaxChecks);
     TJSONConfig store;
     store.setFilename(archiveFile);
     store.setFormatted(true);
     const int n = form.invoiceNumber();
     const bool found = store.HasObject(QString::number(n));
-    if (found) {
-        for (int col = 0; col < TaxColumnCount; ++col)
-            readColumn(store, InvoiceMember(n, member::TaxColumns.at(col)), taxes, col, TaxHeadings.at(col));
-        NormalizeTaxChecks(taxes);
-        form.setCustomerInfo(store.ReadText(InvoiceMember(n, member::CustomerInfo), DefaultCustomerInfo));
-        form.setShippingInfo(store.ReadText(InvoiceMember(n, member::ShippingInfo), DefaultShippingInfo));
-        form.setFinalText(store.ReadText(InvoiceMember(n, member::FinalText), DefaultFinalText));
+    for (const InvoiceField &f : InvoiceFields()) {
+        if (f.archived && (found || !f.keptWhenNotArchived))
+            ReadField(store, InvoicePrefix(n), f, form, FieldPlace::Archive);
     }
-    form.setDateText(store.ReadText(InvoiceMember(n, member::Date), QString()));
-    form.setShowTaxSummary(store.ReadBoolean(InvoiceMember(n, member::ShowTaxSummary), false));
-    GridModel &items = form.itemsGrid();
-    for (int col = 0; col < ItemColumnCount; ++col)
-        readColumn(store, InvoiceMember(n, member::ItemColumns.at(col)), items, col, ItemHeadings.at(col));
-    form.setShippingText(store.ReadText(InvoiceMember(n, member::Shipping), QString()));
-    readColumn(store, InvoiceMember(n, member::Totals), form.totalGrid(), TotalValueCol, QString());
     return found;
 }
 
@@ -140,11 +114,29 @@ bool SameStoredGrid(const GridModel &a, const GridModel &b)
 
 bool SameSavedInvoice(InvoiceForm &a, InvoiceForm &b)
 {
-    return a.dateText() == b.dateText() && a.customerInfo() == b.customerInfo() && a.shippingInfo() == b.shippingInfo()
-        && a.finalText() == b.finalText() && a.showTaxSummary() == b.showTaxSummary()
-        && a.shippingText() == b.shippingText() && SameStoredGrid(a.itemsGrid(), b.itemsGrid())
-        && SameStoredGrid(a.taxGrid(), b.taxGrid())
-        && a.totalGrid().column(TotalValueCol) == b.totalGrid().column(TotalValueCol);
+    for (const InvoiceField &f : InvoiceFields()) {
+        if (!f.archived)
+            continue;
+        switch (f.kind) {
+        case FieldKind::Text:
+            if (a.text(f.text) != b.text(f.text))
+                return false;
+            break;
+        case FieldKind::Flag:
+            if (a.flag(f.flag) != b.flag(f.flag))
+                return false;
+            break;
+        case FieldKind::Grid:
+            if (!SameStoredGrid(a.grid(f.grid), b.grid(f.grid)))
+                return false;
+            break;
+        case FieldKind::Column:
+            if (a.grid(f.grid).column(f.column) != b.grid(f.grid).column(f.column))
+                return false;
+            break;
+        }
+    }
+    return true;
 }
 
 } // namespace tally

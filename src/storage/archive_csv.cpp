@@ -1,6 +1,7 @@
 #include "storage/archive_csv.h"
 
 #include "invoice/invoice_design.h"
+#include "storage/archive_list.h"
 #include "storage/durable_file.h"
 #include "storage/json_config.h"
 #include "storage/json_document.h"
@@ -39,7 +40,7 @@ void AppendRow(QByteArray &csv, const QStringList &fields)
     csv += "\r\n";
 }
 
-// Writes a row for each object member of the archive while it loads, in one pass: looking
+// Writes a row for each invoice of the archive while it loads, in one pass: looking
 // each invoice's values up by path would search the whole top level for every value.
 class CsvWriter : public json::LoadWatcher
 {
@@ -54,10 +55,11 @@ public:
     void memberStarts(const json::Node &member) override
     {
         finish();
-        if (member.kind != json::Kind::Object)
+        int number = 0;
+        if (!IsInvoiceMember(m_doc, member, number))
             return;
         m_reading = true;
-        m_number = QString::fromStdString(m_doc.name(member));
+        m_number = QString::number(number);
         m_date.clear();
         m_customer = DefaultCustomerInfo;
         m_totals.clear();

@@ -19,9 +19,8 @@ QString FromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Root members named like an invoice number, as the archive keys them: decimal, no
-// leading zeros, in range. Anything else was put there by hand and is no invoice.
-bool InvoiceNumberOf(std::string_view name, int &number)
+// Decimal, no leading zeros, in range, as the archive keys its invoices.
+bool NumberName(std::string_view name, int &number)
 {
     if (name.empty() || name.size() > 9 || name.front() == '0')
         return false;
@@ -32,22 +31,6 @@ bool InvoiceNumberOf(std::string_view name, int &number)
         number = number * 10 + (c - '0');
     }
     return number >= LowestInvoiceNumber && number <= HighestInvoiceNumber;
-}
-
-bool InvoiceNumberOf(const JsonDocument &doc, const Node &member, int &number)
-{
-    std::string_view plain;
-    if (doc.plainName(member, plain))
-        return InvoiceNumberOf(plain, number);
-    return InvoiceNumberOf(doc.name(member), number);
-}
-
-bool InvoiceNumberOf(const JsonDocument &doc, int member, int &number)
-{
-    std::string_view plain;
-    if (doc.plainName(member, plain))
-        return InvoiceNumberOf(plain, number);
-    return InvoiceNumberOf(doc.name(member), number);
 }
 
 QString FirstLine(const QString &text)
@@ -134,7 +117,7 @@ public:
     {
         finish();
         int number = 0;
-        if (member.kind != Kind::Object || !InvoiceNumberOf(m_doc, member, number))
+        if (!IsInvoiceMember(m_doc, member, number))
             return;
         entries.emplace_back();
         entries.back().number = number;
@@ -165,6 +148,16 @@ private:
 
 } // namespace
 
+bool IsInvoiceMember(const JsonDocument &doc, const json::Node &member, int &number)
+{
+    if (member.kind != Kind::Object)
+        return false;
+    std::string_view plain;
+    if (doc.plainName(member, plain))
+        return NumberName(plain, number);
+    return NumberName(doc.name(member), number);
+}
+
 QStringList ArchivedNames(const TJSONConfig &store)
 {
     QStringList names;
@@ -180,7 +173,7 @@ std::vector<int> ArchivedNumbers(const QString &archiveFile)
     std::vector<int> numbers;
     int number = 0;
     for (int m = doc.firstChild(JsonDocument::Root); m >= 0; m = doc.next(m)) {
-        if (doc.kind(m) == Kind::Object && InvoiceNumberOf(doc, m, number))
+        if (IsInvoiceMember(doc, doc.nodeAt(m), number))
             numbers.push_back(number);
     }
     return numbers;

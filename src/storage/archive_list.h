@@ -6,7 +6,11 @@
 
 namespace tally {
 
+class JsonDocument;
 class TJSONConfig;
+namespace json {
+struct Node;
+}
 
 // One archived invoice as the list of invoices shows it.
 struct ArchiveEntry
@@ -16,6 +20,12 @@ struct ArchiveEntry
     QString customer; // the first line of the customer block
     QString total;
 };
+
+// What counts as an invoice among the archive's top-level members: an object named by an
+// invoice number as the archive writes it (decimal, no leading zeros, 1 to 100000). Anything
+// else was put there by hand and is no invoice. The list, the CSV, the next free number and
+// deleting all go by this one rule.
+bool IsInvoiceMember(const JsonDocument &doc, const json::Node &member, int &number);
 
 // The names of the archived invoices in a loaded archive: its object members, in order.
 QStringList ArchivedNames(const TJSONConfig &store);

@@ -1,6 +1,7 @@
 #include "storage/settings.h"
 
 #include "storage/archive.h"
+#include "storage/field_store.h"
 #include "storage/json_config.h"
 
 #include <QFileInfo>
@@ -18,23 +19,6 @@ constexpr int LargestFontSize = 1000;
 QString SettingsFile(const QString &configFolder)
 {
     return configFolder + QStringLiteral("Settings.json");
-}
-
-void WriteColumns(TJSONConfig &store, GridModel &grid, const QStringList &paths, int restoredRows)
-{
-    grid.setGridRowCount(FilledRowCount(grid));
-    for (int col = 0; col < paths.size(); ++col)
-        store.WriteTextList(paths.at(col), grid.column(col));
-    grid.setGridRowCount(restoredRows);
-}
-
-void ReadColumns(const TJSONConfig &store, GridModel &grid, const QStringList &paths, const QStringList &defaults)
-{
-    for (int col = 0; col < paths.size(); ++col) {
-        QStringList texts;
-        store.ReadTextList(paths.at(col), texts, defaults.at(col), grid.gridRowCount());
-        grid.setColumn(col, texts);
-    }
 }
 
 } // namespace
@@ -70,16 +54,8 @@ void SaveSettings(const QString &configFolder, InvoiceForm &form, const PrinterF
     store.setFormatted(true);
 
     store.WriteInteger(member::InvoiceNumber, form.invoiceNumber());
-    store.WriteText(member::Date, form.dateText());
-    store.WriteText(member::CompanyInfo, form.companyInfo());
-    store.WriteText(member::CustomerInfo, form.customerInfo());
-    store.WriteText(member::ShippingInfo, form.shippingInfo());
-    WriteColumns(store, form.itemsGrid(), member::ItemColumns, ItemGridRows);
-    WriteColumns(store, form.taxGrid(), member::TaxColumns, TaxGridRows);
-    store.WriteBoolean(member::ShowTaxSummary, form.showTaxSummary());
-    store.WriteText(member::Shipping, form.shippingText());
-    store.WriteTextList(member::Totals, form.totalGrid().column(TotalValueCol));
-    store.WriteText(member::FinalText, form.finalText());
+    for (const InvoiceField &f : InvoiceFields())
+        WriteField(store, QString(), f, form);
     store.WriteText(member::FontName, font.name);
     store.WriteInteger(member::FontSize, font.size);
     store.WriteInteger(member::FontStyle, font.style);
@@ -97,23 +73,18 @@ bool LoadSettings(const QString &configFolder, InvoiceForm &form, PrinterFont &f
     store.setFilename(SettingsFile(configFolder));
     store.setFormatted(true);
 
-    form.setDateText(store.ReadText(member::Date, QString()));
-    form.setCompanyInfo(store.ReadText(member::CompanyInfo, DefaultCompanyInfo));
-    form.setCustomerInfo(store.ReadText(member::CustomerInfo, DefaultCustomerInfo));
-    form.setShippingInfo(store.ReadText(member::ShippingInfo, DefaultShippingInfo));
-    // The window loads the invoice archived under a different number right here; the values
+    for (const InvoiceField &f : InvoiceFields()) {
+        if (f.restoredBeforeNumber)
+            ReadField(store, QString(), f, form, FieldPlace::Settings);
+    }
+    // The window loads the invoice archived under a different number right here; the fields
     // read below then replace part of what that load showed.
     form.setInvoiceNumber(std::clamp(store.ReadInteger(member::InvoiceNumber, LowestInvoiceNumber), LowestInvoiceNumber,
                                      HighestInvoiceNumber));
-    ReadColumns(store, form.itemsGrid(), member::ItemColumns, ItemHeadings);
-    ReadColumns(store, form.taxGrid(), member::TaxColumns, TaxHeadings);
-    NormalizeTaxChecks(form.taxGrid());
-    form.setShowTaxSummary(store.ReadBoolean(member::ShowTaxSummary, true));
-    form.setShippingText(store.ReadText(member::Shipping, QStringLiteral("$0.00")));
-    QStringList totals;
-    store.ReadTextList(member::Totals, totals, QString(), form.totalGrid().gridRowCount());
-    form.totalGrid().setColumn(TotalValueCol, totals);
-    form.setFinalText(store.ReadText(member::FinalText, DefaultFinalText));
+    for (const InvoiceField &f : InvoiceFields()) {
+        if (!f.restoredBeforeNumber)
+            ReadField(store, QString(), f, form, FieldPlace::Settings);
+    }
 
     font.name = store.ReadText(member::FontName, QStringLiteral("Sans"));
     const int size = store.ReadInteger(member::FontSize, DefaultFontSize);

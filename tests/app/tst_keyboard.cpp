@@ -214,7 +214,8 @@ private slots:
         const QByteArray damaged("{ \"date\" : ");
         startWindow(true, damaged);
         QCOMPARE(prompts->asked.size(), 1);
-        QVERIFY2(prompts->asked.at(0).startsWith("message: Error at line"), qPrintable(prompts->asked.at(0)));
+        QVERIFY2(prompts->asked.at(0).startsWith("message: " + folder + "Settings.json\nError at line"),
+                 qPrintable(prompts->asked.at(0)));
         form->close();
         QCOMPARE(prompts->asked.size(), 2);
         QCOMPARE(prompts->asked.at(1), prompts->asked.at(0));

@@ -1,9 +1,6 @@
-#include "app/main_window.h"
 #include "printing/fitted_image.h"
-#include "support/fake_printer.h"
-#include "support/scripted_prompts.h"
 #include "support/test_environment.h"
-#include "support/test_files.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,12 +13,10 @@
 #include <memory>
 
 using namespace tally;
-using tally::test::ReadFileBytes;
-using tally::test::ScriptedPrompts;
-using tally::test::WriteFileBytes;
+using namespace tally::test;
 
 // Start-up, first activation and closing of the invoice window, run after run in one home.
-class MainWindowStartupTest : public QObject
+class MainWindowStartupTest : public QObject, public WindowFixture
 {
     Q_OBJECT
 
@@ -33,44 +28,31 @@ class MainWindowStartupTest : public QObject
         return bytes;
     }
 
-    // Starts one run of the program: the window is shown and its first activation has run.
-    std::unique_ptr<TMainForm> start(ScriptedPrompts &prompts, FakePrinter &printer)
+    // Closes the window as the user does, so that it keeps its state; the next start reads it.
+    void closeAsTheUserDoes()
     {
-        auto form = std::make_unique<TMainForm>(prompts, printer);
-        form->show();
-        if (!QTest::qWaitFor([&] { return !form->firstActivationPending(); }))
-            QTest::qFail("first activation did not run", __FILE__, __LINE__);
-        return form;
+        form->close();
+        form.reset();
     }
 
     // A first run that agrees to the terms, closed at once.
     void agreeOnce()
     {
-        ScriptedPrompts prompts;
-        prompts.termsAnswers = {Answer::Yes};
-        FakePrinter printer;
-        auto form = start(prompts, printer);
-        form->close();
+        nextPrompts().termsAnswers = {Answer::Yes};
+        startWindow(Home::FirstRun);
+        closeAsTheUserDoes();
     }
-
-    QString m_folder;
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
-    void init()
-    {
-        ScriptedPrompts prompts;
-        FakePrinter printer;
-        TMainForm probe(prompts, printer);
-        m_folder = probe.configFolder();
-        QDir(m_folder).removeRecursively();
-    }
+    void cleanup() { closeWindow(); }
 
     void configFolderFollowsTheProgramName()
     {
-        QVERIFY(m_folder.endsWith(QStringLiteral("/Tallyvane/")));
-        QVERIFY(m_folder.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+        startWindow();
+        QVERIFY(folder.endsWith(QStringLiteral("/Tallyvane/")));
+        QVERIFY(folder.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
     }
 
     void firstRun_data()
@@ -84,32 +66,28 @@ private slots:
     void firstRun()
     {
         QFETCH(Answer, answer);
-        ScriptedPrompts prompts;
-        prompts.termsAnswers = {answer};
-        FakePrinter printer;
-        auto form = start(prompts, printer);
-        QCOMPARE(prompts.asked, QStringList {QStringLiteral("terms")});
+        nextPrompts().termsAnswers = {answer};
+        startWindow(Home::FirstRun);
+        QCOMPARE(prompts->asked, QStringList {QStringLiteral("terms")});
         if (answer == Answer::Yes) {
             QVERIFY(form->isVisible());
-            QCOMPARE(ReadFileBytes(m_folder + "User.json"),
+            QCOMPARE(ReadFileBytes(folder + "User.json"),
                      crlf("{\n  \"User\" : {\n    \"AgreesToTerms\" : true\n  }\n}"));
             // The restored state of a first run is the settings' defaults.
             QCOMPARE(form->shippingText(), QStringLiteral("$0.00"));
             QCOMPARE(form->taxGrid().cell(2, 1), QStringLiteral("0"));
         } else {
             QTRY_VERIFY(!form->isVisible());
-            QVERIFY(!QDir(m_folder).exists());
+            QVERIFY(!QDir(folder).exists());
         }
     }
 
     void secondRunAsksNothing()
     {
         agreeOnce();
-        ScriptedPrompts prompts; // any question would fail the test
-        FakePrinter printer;
-        auto form = start(prompts, printer);
+        startWindow(Home::Kept); // any question would fail the test
         QVERIFY(form->isVisible());
-        QVERIFY(prompts.asked.isEmpty());
+        QVERIFY(prompts->asked.isEmpty());
         // Later activations do not run the first-activation steps again.
         form->findChild<QPlainTextEdit *>("CustomerInfoMemo")->setPlainText("typed");
         QApplication::postEvent(form.get(), new QEvent(QEvent::WindowActivate));
@@ -120,18 +98,16 @@ private slots:
     void firstRunClosedAtOnceWritesTheDefaults()
     {
         agreeOnce();
-        QCOMPARE(ReadFileBytes(m_folder + "Settings.json"),
+        QCOMPARE(ReadFileBytes(folder + "Settings.json"),
                  ReadFileBytes(TALLYVANE_TEST_DATA "/settings-first-run.json"));
     }
 
     void firstRunSaveWritesInvoiceOne()
     {
-        ScriptedPrompts prompts;
-        prompts.termsAnswers = {Answer::Yes};
-        FakePrinter printer;
-        auto form = start(prompts, printer);
+        nextPrompts().termsAnswers = {Answer::Yes};
+        startWindow(Home::FirstRun);
         QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(ReadFileBytes(m_folder + "Projects.json"), crlf(R"({
+        QCOMPARE(ReadFileBytes(folder + "Projects.json"), crlf(R"({
   "1" : {
     "date" : "",
     "customer_info" : "Customer Name\r\nPhone:\r\nFax:\r\nEmail:\r\nAddress:",
@@ -196,25 +172,19 @@ private slots:
         QFETCH(bool, archived);
         QFETCH(QString, date);
         QFETCH(QString, customer);
-        {
-            ScriptedPrompts prompts;
-            prompts.termsAnswers = {Answer::Yes};
-            FakePrinter printer;
-            auto form = start(prompts, printer);
-            form->findChild<QSpinBox *>("InvoiceNumberSpin")->setValue(number);
-            form->setDateText("archived date");
-            form->setCustomerInfo("archived customer");
-            if (archived)
-                form->SaveBtnClick();
-            form->setDateText("closing date");
-            form->setCustomerInfo("closing customer");
-            form->setCompanyInfo("Our company\r\nPhone: 1");
-            form->itemsGrid().setCell(0, 2, "Widget");
-            form->close();
-        }
-        ScriptedPrompts prompts;
-        FakePrinter printer;
-        auto form = start(prompts, printer);
+        startWindow();
+        control<QSpinBox>("InvoiceNumberSpin")->setValue(number);
+        form->setDateText("archived date");
+        form->setCustomerInfo("archived customer");
+        if (archived)
+            form->SaveBtnClick();
+        form->setDateText("closing date");
+        form->setCustomerInfo("closing customer");
+        form->setCompanyInfo("Our company\r\nPhone: 1");
+        form->itemsGrid().setCell(0, 2, "Widget");
+        closeAsTheUserDoes();
+
+        startWindow(Home::Kept);
         QCOMPARE(form->invoiceNumber(), number);
         QCOMPARE(form->dateText(), date);
         QCOMPARE(form->customerInfo(), customer);
@@ -243,21 +213,17 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(QString, refusal);
         QFETCH(QStringList, asked);
-        {
-            ScriptedPrompts prompts;
-            prompts.termsAnswers = {Answer::Yes};
-            FakePrinter printer;
-            printer.name = "Laser";
-            auto form = start(prompts, printer);
-            form->close();
-        }
-        ScriptedPrompts prompts;
-        FakePrinter printer;
-        printer.installed = installed;
-        printer.selectRefusal = refusal;
-        auto form = start(prompts, printer);
-        QCOMPARE(printer.name, selected);
-        QCOMPARE(prompts.asked, asked);
+        printer = std::make_unique<FakePrinter>();
+        printer->name = "Laser";
+        startWindow();
+        closeAsTheUserDoes();
+
+        printer = std::make_unique<FakePrinter>();
+        printer->installed = installed;
+        printer->selectRefusal = refusal;
+        startWindow(Home::Kept);
+        QCOMPARE(printer->name, selected);
+        QCOMPARE(prompts->asked, asked);
     }
 
     // Settings that were never loaded are never overwritten with the design content.
@@ -271,7 +237,7 @@ private slots:
         QTest::addRow("unreadable terms file")
             << QByteArray("not json") << QByteArray("{ \"date\" : \"kept\" }") << "Error in \"<folder>User.json\"";
         QTest::addRow("damaged settings") << QByteArray("{ \"User\" : { \"AgreesToTerms\" : true } }")
-                                          << QByteArray("{ \"date\" : ") << "Error at line";
+                                          << QByteArray("{ \"date\" : ") << "<folder>Settings.json\nError at line";
     }
 
     void closingBeforeTheSettingsWereLoadedKeepsThem()
@@ -279,42 +245,69 @@ private slots:
         QFETCH(QByteArray, user);
         QFETCH(QByteArray, settings);
         QFETCH(QString, message);
-        QVERIFY(QDir().mkpath(m_folder));
-        QVERIFY(WriteFileBytes(m_folder + "User.json", user));
-        QVERIFY(WriteFileBytes(m_folder + "Settings.json", settings));
-        {
-            ScriptedPrompts prompts;
-            prompts.termsAnswers = {Answer::No};
-            FakePrinter printer;
-            auto form = start(prompts, printer);
-            if (!message.isEmpty()) {
-                const QString expected = QStringLiteral("message: ") + QString(message).replace("<folder>", m_folder);
-                QVERIFY2(prompts.asked.filter("message: ").value(0).startsWith(expected),
-                         qPrintable(prompts.asked.join('|')));
-            }
-            form->close();
+        startWindow();
+        closeWindow();
+        QVERIFY(WriteFileBytes(folder + "User.json", user));
+        QVERIFY(WriteFileBytes(folder + "Settings.json", settings));
+        nextPrompts().termsAnswers = {Answer::No};
+        startWindow(Home::Kept);
+        if (!message.isEmpty()) {
+            const QString expected = QStringLiteral("message: ") + QString(message).replace("<folder>", folder);
+            QVERIFY2(prompts->asked.filter("message: ").value(0).startsWith(expected),
+                     qPrintable(prompts->asked.join('|')));
         }
-        QCOMPARE(ReadFileBytes(m_folder + "Settings.json"), settings);
+        closeAsTheUserDoes();
+        QCOMPARE(ReadFileBytes(folder + "Settings.json"), settings);
+    }
+
+    // A damaged archive is told once, naming it; everything else of the last run comes back,
+    // is kept again at closing, and the archive stays as it was.
+    void damagedArchiveRestoresTheRest()
+    {
+        startWindow();
+        control<QSpinBox>("InvoiceNumberSpin")->setValue(7);
+        form->setCustomerInfo("Archived customer");
+        form->SaveBtnClick();
+        form->setCompanyInfo("Our company");
+        form->taxGrid().setCell(TaxNameCol, 1, "GST");
+        form->taxGrid().setCell(TaxPercentCol, 1, "5");
+        form->taxGrid().setCell(TaxCheckCol, 1, "1");
+        prompts->fonts = {QFont("Serif", 14)};
+        form->MenuPrinterFontClick();
+        closeAsTheUserDoes();
+        QByteArray archive = ReadFileBytes(folder + "Projects.json");
+        archive.chop(archive.size() / 2);
+        QVERIFY(WriteFileBytes(folder + "Projects.json", archive));
+
+        startWindow(Home::Kept);
+        QCOMPARE(prompts->asked.size(), 1);
+        QVERIFY2(prompts->asked.first().startsWith("message: " + folder + "Projects.json\nError at line "),
+                 qPrintable(prompts->asked.first()));
+        QCOMPARE(form->invoiceNumber(), 7);
+        QCOMPARE(form->companyInfo(), QStringLiteral("Our company"));
+        QCOMPARE(form->taxGrid().column(TaxNameCol).mid(0, 2), QStringList({"Tax", "GST"}));
+        QCOMPARE(form->taxGrid().cell(TaxCheckCol, 1), QStringLiteral("1"));
+        QCOMPARE(form->printerFont().name, QStringLiteral("Serif"));
+        QCOMPARE(form->printerFont().size, 14);
+
+        form->setCompanyInfo("Our company, edited");
+        closeAsTheUserDoes();
+        QVERIFY(ReadFileBytes(folder + "Settings.json").contains("\"company_info\" : \"Our company, edited\""));
+        QCOMPARE(ReadFileBytes(folder + "Projects.json"), archive);
     }
 
     void damagedKeptLogoIsDeletedAtTheNextStart()
     {
         agreeOnce();
-        QVERIFY(WriteFileBytes(m_folder + "Logo", "this is not a picture"));
+        QVERIFY(WriteFileBytes(folder + "Logo", "this is not a picture"));
         const QString logoMessage
             = QStringLiteral("message: Error loading company logo. The logo file type should be: .bmp .png .jpg .jpeg");
-        {
-            ScriptedPrompts prompts;
-            FakePrinter printer;
-            auto form = start(prompts, printer);
-            QCOMPARE(prompts.asked, QStringList {logoMessage});
-            QVERIFY(!QFile::exists(m_folder + "Logo"));
-            form->close();
-        }
-        ScriptedPrompts prompts;
-        FakePrinter printer;
-        auto form = start(prompts, printer);
-        QVERIFY(prompts.asked.isEmpty());
+        startWindow(Home::Kept);
+        QCOMPARE(prompts->asked, QStringList {logoMessage});
+        QVERIFY(!QFile::exists(folder + "Logo"));
+        closeAsTheUserDoes();
+        startWindow(Home::Kept);
+        QVERIFY(prompts->asked.isEmpty());
     }
 
     void keptLogoIsShownAtStart()
@@ -322,21 +315,16 @@ private slots:
         agreeOnce();
         QImage picture(40, 20, QImage::Format_RGB32);
         picture.fill(Qt::red);
-        QVERIFY(picture.save(m_folder + "Logo", "PNG"));
-        ScriptedPrompts prompts;
-        FakePrinter printer;
-        auto form = start(prompts, printer);
-        QVERIFY(prompts.asked.isEmpty());
-        QCOMPARE(form->findChild<FittedImage *>("LogoImage")->image().size(), QSize(40, 20));
+        QVERIFY(picture.save(folder + "Logo", "PNG"));
+        startWindow(Home::Kept);
+        QVERIFY(prompts->asked.isEmpty());
+        QCOMPARE(control<FittedImage>("LogoImage")->image().size(), QSize(40, 20));
     }
 
     void totalGridFitsItsRows()
     {
-        agreeOnce();
-        ScriptedPrompts prompts;
-        FakePrinter printer;
-        auto form = start(prompts, printer);
-        auto *totals = form->findChild<QTableView *>("TotalGrid");
+        startWindow();
+        auto *totals = control<QTableView>("TotalGrid");
         QCOMPARE(totals->height(), 4 * totals->rowHeight(0) + 4);
         // The grid keeps its top and its distance to the bottom edge.
         QCOMPARE(totals->y(), 392);

@@ -82,6 +82,20 @@ private slots:
         QCOMPARE(icon, QMessageBox::NoIcon);
     }
 
+    void messagesBelongToTheWindow()
+    {
+        QWidget window;
+        QtPrompts prompts(nullptr);
+        prompts.setParentWindow(&window);
+        QWidget *parent = nullptr;
+        WhenModal([&](QWidget *modal) {
+            parent = modal->parentWidget();
+            qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok)->click();
+        });
+        prompts.showMessage("Saved.");
+        QCOMPARE(parent, &window);
+    }
+
     void messageShowsItsTextLiterally()
     {
         QtPrompts prompts(nullptr);

@@ -19,19 +19,35 @@ namespace tally::test {
 class WindowFixture
 {
 protected:
-    // Opens the window. fresh empties the configuration folder and accepts the terms there;
-    // settings, when given, become Settings.json. A printer set up beforehand is kept. Fails
-    // the running test when the window does not come up.
-    void startWindow(bool fresh = true, const QByteArray &settings = QByteArray())
+    enum class Home {
+        Fresh, // an empty configuration folder where the terms were accepted
+        Kept, // the folder as the last window left it
+        FirstRun, // no configuration folder at all: the terms are asked for
+    };
+
+    // The prompts of the next window to start: answers it needs while it opens (the terms, a
+    // message about a damaged file) go here before startWindow.
+    ScriptedPrompts &nextPrompts()
+    {
+        if (!m_nextPrompts)
+            m_nextPrompts = std::make_unique<ScriptedPrompts>();
+        return *m_nextPrompts;
+    }
+
+    // Opens the window and waits for its first activation. settings, when given, become
+    // Settings.json. A printer set up beforehand is kept. Fails the running test when the
+    // window does not come up.
+    void startWindow(Home home = Home::Fresh, const QByteArray &settings = QByteArray())
     {
         form.reset();
-        prompts = std::make_unique<ScriptedPrompts>();
+        prompts = m_nextPrompts ? std::move(m_nextPrompts) : std::make_unique<ScriptedPrompts>();
         if (!printer)
             printer = std::make_unique<FakePrinter>();
         form = std::make_unique<TMainForm>(*prompts, *printer);
         folder = form->configFolder();
-        if (fresh) {
+        if (home != Home::Kept)
             QDir(folder).removeRecursively();
+        if (home == Home::Fresh) {
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(WriteFileBytes(folder + "User.json", "{ \"User\" : { \"AgreesToTerms\" : true } }"));
         }
@@ -39,8 +55,14 @@ protected:
             QVERIFY(WriteFileBytes(folder + "Settings.json", settings));
         form->show();
         form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTRY_VERIFY(!form->firstActivationPending());
+        // A window whose terms were refused has closed itself again.
+        if (form->isVisible())
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    void startWindow(bool fresh, const QByteArray &settings = QByteArray())
+    {
+        startWindow(fresh ? Home::Fresh : Home::Kept, settings);
     }
 
     void closeWindow()
@@ -56,6 +78,9 @@ protected:
     std::unique_ptr<FakePrinter> printer;
     std::unique_ptr<TMainForm> form;
     QString folder; // the window's configuration folder, with its final slash
+
+private:
+    std::unique_ptr<ScriptedPrompts> m_nextPrompts;
 };
 
 } // namespace tally::test

@@ -15,7 +15,7 @@ struct Invoice
     PlainInvoiceForm form;
     QString errors;
 
-    Invoice() { form.shipping = QStringLiteral("0"); }
+    Invoice() { form.setShippingText(QStringLiteral("0")); }
     void item(int row, const QString &desc, const QString &qty, const QString &amount, const QString &total = {})
     {
         form.items.setCell(0, row, desc);
@@ -29,7 +29,12 @@ struct Invoice
         form.taxes.setCell(1, row, percent);
         form.taxes.setCell(2, row, tick);
     }
-    void calculate() { errors = CalculateInvoice(form.items, form.taxes, form.totals, form.shipping); }
+    void calculate()
+    {
+        QString shipping = form.shippingText();
+        errors = CalculateInvoice(form.items, form.taxes, form.totals, shipping);
+        form.setShippingText(shipping);
+    }
     QStringList totals() const { return form.totals.column(1); }
     QStringList row(int r) const
     {
@@ -191,9 +196,9 @@ private slots:
         QFETCH(QString, errors);
         Invoice inv;
         inv.item(1, "Item", "1", "10");
-        inv.form.shipping = shipping;
+        inv.form.setShippingText(shipping);
         inv.calculate();
-        QCOMPARE(inv.form.shipping, shippingAfter);
+        QCOMPARE(inv.form.shippingText(), shippingAfter);
         QCOMPARE(inv.totals().at(2), shown);
         QCOMPARE(inv.totals().at(3), total);
         QCOMPARE(inv.errors, errors);
@@ -208,7 +213,7 @@ private slots:
         inv.tax(1, "T1", "x", "1");
         inv.tax(2, "T2", "10", "1");
         inv.tax(3, "T3", "y", "1");
-        inv.form.shipping = "?";
+        inv.form.setShippingText("?");
         inv.calculate();
         QCOMPARE(inv.errors,
                  QString("Error in Qty for item \"A\"\r\n"

@@ -132,11 +132,11 @@ private slots:
     {
         Command cmd;
         cmd.form.number = 42;
-        cmd.form.date = QStringLiteral("January 30, 2020");
-        cmd.form.company = QStringLiteral("Acme\r\n\r\nPhone: 1");
-        cmd.form.customer = QStringLiteral("Bob");
-        cmd.form.shippingAddress = QString();
-        cmd.form.comment = QStringLiteral("Thanks\r\n   ");
+        cmd.form.setDateText(QStringLiteral("January 30, 2020"));
+        cmd.form.setCompanyInfo(QStringLiteral("Acme\r\n\r\nPhone: 1"));
+        cmd.form.setCustomerInfo(QStringLiteral("Bob"));
+        cmd.form.setShippingInfo(QString());
+        cmd.form.setFinalText(QStringLiteral("Thanks\r\n   "));
         cmd.form.items.setCell(0, 1, QStringLiteral("Widget"));
         cmd.form.items.setCell(1, 1, QStringLiteral("2"));
         cmd.form.items.setCell(2, 1, QStringLiteral("$1.50"));
@@ -176,7 +176,7 @@ private slots:
     void overflowingTotalsKeepTheirWord()
     {
         Command cmd;
-        cmd.form.taxSummary = false;
+        cmd.form.setShowTaxSummary(false);
         cmd.form.items.setColumn(0, {"Items", "Big", "Big"});
         cmd.form.items.setColumn(3, {"Total", "Overflow", "Overflow"});
         cmd.form.totals.setColumn(1, {"Overflow", "$0.00", "5", "Overflow"});
@@ -217,7 +217,7 @@ private slots:
         QFETCH(QStringList, line);
 
         Command cmd;
-        cmd.form.taxSummary = shown;
+        cmd.form.setShowTaxSummary(shown);
         cmd.form.totals.setCell(1, 0, subtotal);
         cmd.tax(3, tax[0], tax[1], tax[2]);
         QVERIFY(cmd.build());

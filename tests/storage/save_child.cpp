@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     for (unsigned i = 0;; ++i) {
         tally::PlainInvoiceForm form;
         form.number = 7;
-        form.date = i % 2 ? QStringLiteral("B") : QStringLiteral("A");
+        form.setDateText(i % 2 ? QStringLiteral("B") : QStringLiteral("A"));
         try {
             tally::SaveInvoice(archive, form);
         } catch (...) {

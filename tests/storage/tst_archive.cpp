@@ -175,11 +175,11 @@ private slots:
         PlainInvoiceForm form;
         for (int number : {3, 1, 2}) {
             form.number = number;
-            form.date = QString::number(number);
+            form.setDateText(QString::number(number));
             SaveInvoice(m_archive, form);
         }
         form.number = 1;
-        form.date = "1/25/2020";
+        form.setDateText("1/25/2020");
         SaveInvoice(m_archive, form);
         QCOMPARE(rootMembers(m_archive), QStringList({"3", "1", "2"}));
         QVERIFY(test::ReadFileBytes(m_archive).contains("\"date\" : \"1\\/25\\/2020\""));
@@ -192,12 +192,12 @@ private slots:
     {
         PlainInvoiceForm saved;
         saved.number = 9;
-        saved.date = "3/4/2021";
-        saved.customer = "Acme\r\nPhone: 1";
-        saved.shippingAddress = "Dock 4";
-        saved.comment = "Thanks";
-        saved.taxSummary = false;
-        saved.shipping = "$5.00";
+        saved.setDateText("3/4/2021");
+        saved.setCustomerInfo("Acme\r\nPhone: 1");
+        saved.setShippingInfo("Dock 4");
+        saved.setFinalText("Thanks");
+        saved.setShowTaxSummary(false);
+        saved.setShippingText("$5.00");
         saved.items.setCell(0, 1, "Bolt");
         saved.items.setCell(0, 2, "Nut");
         saved.taxes.setCell(0, 1, "GST");
@@ -211,21 +211,21 @@ private slots:
         for (int r = 1; r <= 100; ++r)
             shown.items.setCell(0, r, "stale");
         shown.taxes.setCell(2, 5, "1");
-        shown.company = "Our company";
+        shown.setCompanyInfo("Our company");
         shown.number = 9;
         LoadInvoice(m_archive, shown);
-        QCOMPARE(shown.date, saved.date);
-        QCOMPARE(shown.customer, saved.customer);
-        QCOMPARE(shown.shippingAddress, saved.shippingAddress);
-        QCOMPARE(shown.comment, saved.comment);
-        QCOMPARE(shown.taxSummary, false);
-        QCOMPARE(shown.shipping, saved.shipping);
+        QCOMPARE(shown.dateText(), saved.dateText());
+        QCOMPARE(shown.customerInfo(), saved.customerInfo());
+        QCOMPARE(shown.shippingInfo(), saved.shippingInfo());
+        QCOMPARE(shown.finalText(), saved.finalText());
+        QCOMPARE(shown.showTaxSummary(), false);
+        QCOMPARE(shown.shippingText(), saved.shippingText());
         QCOMPARE(shown.items.column(0), QStringList({"Items", "Bolt", "Nut"}) + QStringList(98, QString()));
         QCOMPARE(shown.taxes.column(0), QStringList({"Tax", "GST", "PST"}) + QStringList(18, QString()));
         QCOMPARE(ticks(shown.taxes), QStringList({"1"}) + QStringList(19, "0"));
         QCOMPARE(shown.totals.column(1), QStringList({"", "", "", "$12.00"}));
         QCOMPARE(shown.items.gridRowCount(), 101);
-        QCOMPARE(shown.company, QString("Our company"));
+        QCOMPARE(shown.companyInfo(), QString("Our company"));
     }
 
     // A number never saved (or no archive at all) shows an emptied invoice but keeps the
@@ -242,28 +242,28 @@ private slots:
         if (archiveExists) {
             PlainInvoiceForm other;
             other.number = 1;
-            other.date = "x";
+            other.setDateText("x");
             SaveInvoice(m_archive, other);
         }
         PlainInvoiceForm form;
         form.number = 77;
-        form.date = "12/1/2020";
-        form.customer = "Kept customer";
-        form.shippingAddress = "Kept address";
-        form.comment = "Kept comment";
-        form.shipping = "$3.00";
+        form.setDateText("12/1/2020");
+        form.setCustomerInfo("Kept customer");
+        form.setShippingInfo("Kept address");
+        form.setFinalText("Kept comment");
+        form.setShippingText("$3.00");
         form.items.setCell(0, 1, "Item");
         form.taxes.setCell(0, 1, "GST");
         form.taxes.setCell(1, 1, "5");
         form.taxes.setCell(2, 1, "1");
         form.totals.setCell(1, 0, "$1.00");
         LoadInvoice(m_archive, form);
-        QCOMPARE(form.date, QString());
-        QCOMPARE(form.shipping, QString());
-        QCOMPARE(form.taxSummary, false);
-        QCOMPARE(form.customer, QString("Kept customer"));
-        QCOMPARE(form.shippingAddress, QString("Kept address"));
-        QCOMPARE(form.comment, QString("Kept comment"));
+        QCOMPARE(form.dateText(), QString());
+        QCOMPARE(form.shippingText(), QString());
+        QCOMPARE(form.showTaxSummary(), false);
+        QCOMPARE(form.customerInfo(), QString("Kept customer"));
+        QCOMPARE(form.shippingInfo(), QString("Kept address"));
+        QCOMPARE(form.finalText(), QString("Kept comment"));
         QCOMPARE(form.items.column(0), QStringList({"Items"}) + QStringList(100, QString()));
         QCOMPARE(form.taxes.cell(0, 1), QString("GST"));
         QCOMPARE(ticks(form.taxes), QStringList(20, "0"));
@@ -337,14 +337,14 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("{\"1\": ");
         f.close();
-        form.date = "kept";
+        form.setDateText("kept");
         try {
             LoadInvoice(m_archive, form);
             QFAIL("no error");
         } catch (const StoreError &e) {
             QCOMPARE(e.message(), QString("Error at line 1, Pos 7:Unexpected EOF encountered."));
         }
-        QCOMPARE(form.date, QString("kept"));
+        QCOMPARE(form.dateText(), QString("kept"));
         QCOMPARE(form.taxes.cell(2, 1), QString("0"));
         try {
             SaveInvoice(m_archive, form);

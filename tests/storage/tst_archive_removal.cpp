@@ -176,10 +176,10 @@ private slots:
             + ",$1,$2,$3,$4\r\n"
               "4,first,\xF0\x9F\x98\x80 One line,1,true,4,5\r\n"
               "5,,"
-            + defaultCustomer + ",,,,\r\n7,," + defaultCustomer + ",sub=1,tax=2,ship=3,total=$9\r\nx,no invoice,"
-            + defaultCustomer + ",,,,\r\n";
+            + defaultCustomer + ",,,,\r\n7,," + defaultCustomer + ",sub=1,tax=2,ship=3,total=$9\r\n";
         QCOMPARE(ArchiveCsv(m_archive), expected);
 
+        // Members that are no invoice ("x", "6") have no row, as they have no place in the list.
         // The last member's row, with nothing after it.
         QVERIFY(WriteFileBytes(m_archive, "{ \"9\" : { \"date\" : \"d\" } }"));
         QVERIFY(ArchiveCsv(m_archive).endsWith("\r\n9,d," + defaultCustomer + ",,,,\r\n"));

@@ -27,7 +27,7 @@ QByteArray savedWith(const QString &start, const QString &scratch, const QString
     QFile::copy(start, scratch);
     PlainInvoiceForm form;
     form.number = 7;
-    form.date = date;
+    form.setDateText(date);
     SaveInvoice(scratch, form);
     return test::ReadFileBytes(scratch);
 }
@@ -88,7 +88,7 @@ private slots:
             PlainInvoiceForm form;
             form.number = 7;
             LoadInvoice(archive, form);
-            QVERIFY(QStringList({"start", "A", "B"}).contains(form.date));
+            QVERIFY(QStringList({"start", "A", "B"}).contains(form.dateText()));
         }
         QVERIFY(sawNew > 0);
         // Nothing but the archive and the reference copy remain, or temporary files of killed saves.
@@ -110,7 +110,7 @@ private slots:
         QVERIFY(!former.isEmpty());
 
         form.number = 4;
-        form.customer = QString(256 * 1024, QChar('x'));
+        form.setCustomerInfo(QString(256 * 1024, QChar('x')));
         rlimit limit {};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
         const rlimit small {static_cast<rlim_t>(64 * 1024), limit.rlim_max};
@@ -133,7 +133,7 @@ private slots:
         PlainInvoiceForm loaded;
         loaded.number = 4;
         LoadInvoice(archive, loaded);
-        QCOMPARE(loaded.customer, form.customer);
+        QCOMPARE(loaded.customerInfo(), form.customerInfo());
     }
 };
 

@@ -48,10 +48,10 @@ QByteArray FirstRunSettings()
 void FillScreen(PlainInvoiceForm &form, int number)
 {
     form.number = number;
-    form.date = "1/25/2020";
-    form.company = "My Company\r\nMain Street";
-    form.customer = "Screen customer";
-    form.shippingAddress = "Screen address";
+    form.setDateText("1/25/2020");
+    form.setCompanyInfo("My Company\r\nMain Street");
+    form.setCustomerInfo("Screen customer");
+    form.setShippingInfo("Screen address");
     const QStringList row1 {"Widget", "2", "$1.50", "$3.00"};
     for (int c = 0; c < 4; ++c)
         form.items.setCell(c, 1, row1.at(c));
@@ -62,12 +62,12 @@ void FillScreen(PlainInvoiceForm &form, int number)
     form.taxes.setCell(0, 2, "PST");
     form.taxes.setCell(1, 2, "7");
     form.taxes.setCell(2, 2, "0");
-    form.taxSummary = false;
-    form.shipping = "$4.00";
+    form.setShowTaxSummary(false);
+    form.setShippingText("$4.00");
     const QStringList totals {"$3.00", "$0.15", "$4.00", "$7.15"};
     for (int r = 0; r < 4; ++r)
         form.totals.setCell(1, r, totals.at(r));
-    form.comment = "Screen comment";
+    form.setFinalText("Screen comment");
 }
 
 } // namespace
@@ -99,7 +99,7 @@ private slots:
         PrinterFont font {"Serif", 10, 3};
         QString printer = "Office";
         QVERIFY(!LoadSettings(folder, form, font, printer));
-        QCOMPARE(form.date, QString("1/25/2020"));
+        QCOMPARE(form.dateText(), QString("1/25/2020"));
         QCOMPARE(form.items.cell(0, 1), QString("Widget"));
         QCOMPARE(font.name, QString("Serif"));
         QCOMPARE(printer, QString("Office"));
@@ -117,10 +117,10 @@ private slots:
         QVERIFY(RestoreLastState(m_folder, form, font, printer));
 
         QCOMPARE(form.number, 1);
-        QCOMPARE(form.date, QString());
-        QCOMPARE(form.company, QString("Company Name\r\nPhone:\r\nFax:\r\nEmail:\r\nWebsite:\r\nAddress:"));
-        QCOMPARE(form.customer, QString("Customer Name\r\nPhone:\r\nFax:\r\nEmail:\r\nAddress:"));
-        QCOMPARE(form.shippingAddress, QString("Shipping Info."));
+        QCOMPARE(form.dateText(), QString());
+        QCOMPARE(form.companyInfo(), QString("Company Name\r\nPhone:\r\nFax:\r\nEmail:\r\nWebsite:\r\nAddress:"));
+        QCOMPARE(form.customerInfo(), QString("Customer Name\r\nPhone:\r\nFax:\r\nEmail:\r\nAddress:"));
+        QCOMPARE(form.shippingInfo(), QString("Shipping Info."));
         QCOMPARE(form.items.gridRowCount(), MaxItems + 1);
         QCOMPARE(form.items.column(0).mid(0, 2), QStringList({"Items", ""}));
         QCOMPARE(form.items.column(1).mid(0, 3), QStringList({"Qty", "", ""}));
@@ -132,10 +132,10 @@ private slots:
         QCOMPARE(form.taxes.cell(0, 1), QString());
         for (int r = 1; r < 21; ++r)
             QCOMPARE(form.taxes.cell(2, r), QString("0"));
-        QVERIFY(form.taxSummary);
-        QCOMPARE(form.shipping, QString("$0.00"));
+        QVERIFY(form.showTaxSummary());
+        QCOMPARE(form.shippingText(), QString("$0.00"));
         QCOMPARE(form.totals.column(1), QStringList({"", "", "", ""}));
-        QCOMPARE(form.comment, QString("Please make checks payable to Company Name."));
+        QCOMPARE(form.finalText(), QString("Please make checks payable to Company Name."));
         QCOMPARE(font.name, QString("Sans"));
         QCOMPARE(font.size, 12);
         QCOMPARE(font.style, 0);
@@ -211,10 +211,10 @@ private slots:
 
         QCOMPARE(next.number, number);
         QCOMPARE(next.archiveLoads, number == 1 ? 0 : 1);
-        QCOMPARE(next.date, date);
-        QCOMPARE(next.customer, customer);
-        QCOMPARE(next.shippingAddress, address);
-        QCOMPARE(next.company, QString("My Company\r\nMain Street"));
+        QCOMPARE(next.dateText(), date);
+        QCOMPARE(next.customerInfo(), customer);
+        QCOMPARE(next.shippingInfo(), address);
+        QCOMPARE(next.companyInfo(), QString("My Company\r\nMain Street"));
         QCOMPARE(next.items.gridRowCount(), MaxItems + 1);
         QCOMPARE(next.items.column(0).mid(0, 3), QStringList({"Items", "Widget", ""}));
         QCOMPARE(next.items.column(1).mid(0, 3), QStringList({"Qty", "2", ""}));
@@ -223,10 +223,10 @@ private slots:
         QCOMPARE(next.taxes.column(1).mid(0, 3), QStringList({"%", "5", "7"}));
         QCOMPARE(next.taxes.column(2).mid(0, 4), QStringList({"", "1", "0", "0"}));
         QCOMPARE(next.taxes.cell(2, 20), QString("0"));
-        QVERIFY(!next.taxSummary);
-        QCOMPARE(next.shipping, QString("$4.00"));
+        QVERIFY(!next.showTaxSummary());
+        QCOMPARE(next.shippingText(), QString("$4.00"));
         QCOMPARE(next.totals.column(1), QStringList({"$3.00", "$0.15", "$4.00", "$7.15"}));
-        QCOMPARE(next.comment, QString("Screen comment"));
+        QCOMPARE(next.finalText(), QString("Screen comment"));
         QCOMPARE(font.name, QString("Serif"));
         QCOMPARE(font.size, 10);
         QCOMPARE(font.style, 3);
@@ -312,7 +312,7 @@ private slots:
         PrinterFont font {"Serif", 10, 3};
         QString printer;
         QVERIFY_THROWS_EXCEPTION(StoreError, LoadSettings(m_folder, form, font, printer));
-        QCOMPARE(form.date, QString("1/25/2020"));
+        QCOMPARE(form.dateText(), QString("1/25/2020"));
         QCOMPARE(form.number, 7);
         QCOMPARE(form.items.cell(0, 1), QString("Widget"));
         QCOMPARE(font.name, QString("Serif"));

@@ -1,0 +1,288 @@
+#include "app/invoice_session.h"
+
+#include "dialogs/prompts.h"
+#include "invoice/money_text.h"
+#include "storage/archive.h"
+#include "storage/archive_list.h"
+#include "storage/archive_removal.h"
+#include "storage/backups.h"
+#include "storage/json_config.h"
+#include "storage/settings.h"
+#include "storage/store_error.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace tally {
+
+namespace {
+
+const QString EveryNumberInUse = QStringLiteral("Every invoice number from 1 to 100000 is in use.");
+
+// An empty shipping charge, "0" or "$0.00".
+bool ReadsAsZero(const QString &shipping)
+{
+    double value = 0;
+    return shipping.isEmpty() || (ReadNumber(StripDollar(shipping), value) && value == 0);
+}
+
+// The store's message with the file it is about on a first line. Only a syntax error names no
+// file of its own; the others name the file they are about, which may be another one (a backup).
+QString NamingFile(const QString &path, const QString &message)
+{
+    if (!message.startsWith(QLatin1String("Error at line")))
+        return message;
+    return path + QLatin1Char('\n') + message;
+}
+
+// Runs work on one file; a store error it raises comes out naming that file.
+template<typename Work> auto OnFile(const QString &path, Work work)
+{
+    try {
+        return work();
+    } catch (const StoreError &error) {
+        throw StoreError(NamingFile(path, error.message()));
+    }
+}
+
+} // namespace
+
+QString CalendarDateText(const QDate &date)
+{
+    return QLocale().toString(date, QStringLiteral("MMMM d, yyyy"));
+}
+
+InvoiceSession::InvoiceSession(InvoiceForm &form, InvoiceScreen &screen, Prompts &prompts, const QString &configFolder)
+    : m_form(form), m_screen(screen), m_prompts(prompts), m_configFolder(configFolder)
+{
+    m_shownNumber = m_form.invoiceNumber();
+    takeScreenAsBaseline();
+}
+
+QString InvoiceSession::archiveFile() const
+{
+    return m_configFolder + QStringLiteral("Projects.json");
+}
+
+bool InvoiceSession::hasUnsavedWork()
+{
+    m_screen.commitEdits();
+    return !SameSavedInvoice(m_form, m_baseline);
+}
+
+bool InvoiceSession::leave()
+{
+    if (!hasUnsavedWork())
+        return true;
+    switch (m_prompts.askSaveDiscardCancel(QStringLiteral("Save changes to invoice %1?").arg(m_shownNumber))) {
+    case SaveChoice::Save:
+        return save();
+    case SaveChoice::Discard:
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool InvoiceSession::save()
+{
+    m_screen.commitEdits();
+    const QString file = archiveFile();
+    const int number = m_form.invoiceNumber();
+    const bool saved = OnFile(file, [&] {
+        // One load of the archive serves the question and the save.
+        TJSONConfig archive;
+        archive.setFilename(file);
+        if (m_storedOrigin != number && archive.HasObject(QString::number(number))
+            && !m_prompts.askReplace(QStringLiteral("Invoice %1 is already saved. Replace it?").arg(number)))
+            return false;
+        if (!m_archiveBackedUp && QFileInfo::exists(file)) {
+            BackUpArchive(m_configFolder);
+            m_archiveBackedUp = true;
+        }
+        SaveInvoice(archive, m_form);
+        return true;
+    });
+    if (!saved)
+        return false;
+    m_storedOrigin = number;
+    CopyInvoice(m_form, m_baseline);
+    return true;
+}
+
+void InvoiceSession::show(int number)
+{
+    m_screen.showNumber(number);
+    InvoiceCopy loaded;
+    CopyInvoice(m_form, loaded);
+    loaded.setInvoiceNumber(number);
+    bool archived = false;
+    try {
+        archived = OnFile(archiveFile(), [&] { return LoadInvoice(archiveFile(), loaded); });
+    } catch (const StoreError &error) {
+        if (!m_restoring) {
+            m_screen.showNumber(m_shownNumber);
+            throw;
+        }
+        // The restore goes on with the settings' state of this number; the fault is told once
+        // it is done.
+        m_restoreFailure = error.message();
+        m_shownNumber = number;
+        m_storedOrigin = 0;
+        return;
+    }
+    CopyInvoice(loaded, m_form);
+    m_shownNumber = number;
+    m_storedOrigin = archived ? number : 0;
+    takeScreenAsBaseline();
+    // A loaded invoice starts at its first line, wherever the last one was scrolled to.
+    m_screen.scrollToTop();
+}
+
+void InvoiceSession::changeNumber(int wanted)
+{
+    if (wanted == m_shownNumber)
+        return;
+    // While the question is open, and when it is cancelled, the box shows the number of the
+    // invoice on screen, which is the one a save writes.
+    m_screen.showNumber(m_shownNumber);
+    if (leave())
+        show(wanted);
+}
+
+void InvoiceSession::editingDone()
+{
+    // Browsing through the date box of an untouched number stores nothing.
+    if (hasUnsavedWork())
+        save();
+}
+
+void InvoiceSession::clear()
+{
+    m_screen.commitEdits();
+    m_form.setCustomerInfo(QString());
+    m_form.setShippingInfo(QString());
+    m_form.setDateText(QString());
+    m_form.setShippingText(QString());
+    GridModel &totals = m_form.totalGrid();
+    for (int row = 0; row < totals.gridRowCount(); ++row)
+        totals.setCell(TotalValueCol, row, QString());
+    ClearTaxChecks(m_form.taxGrid());
+    GridModel &items = m_form.itemsGrid();
+    items.setGridRowCount(items.fixedRows());
+    items.setGridRowCount(ItemGridRows);
+    // What is on screen now no longer comes from the stored invoice: saving it over that
+    // one asks first.
+    m_storedOrigin = 0;
+}
+
+void InvoiceSession::newInvoice(const QDate &today)
+{
+    if (!leave())
+        return;
+    const int number = NextFreeNumber(OnFile(archiveFile(), [this] { return ArchivedNumbers(archiveFile()); }));
+    if (number == 0) {
+        m_prompts.showMessage(EveryNumberInUse);
+        return;
+    }
+    m_screen.showNumber(number);
+    clear();
+    m_form.setDateText(CalendarDateText(today));
+    m_screen.scrollToTop();
+    // A new invoice left as it came is no unsaved work: nothing is stored until the user saves.
+    m_shownNumber = number;
+    m_storedOrigin = 0;
+    takeScreenAsBaseline();
+}
+
+bool InvoiceSession::open(int number)
+{
+    if (!leave())
+        return false;
+    show(number);
+    return true;
+}
+
+bool InvoiceSession::remove(int number)
+{
+    if (!m_prompts.askYesNo(QStringLiteral("Delete invoice %1 from the archive?").arg(number)))
+        return false;
+    const QString file = archiveFile();
+    const bool deleted = OnFile(file, [&] {
+        BackUpArchive(m_configFolder);
+        return DeleteInvoice(file, number);
+    });
+    // The invoice on screen stays, now as unsaved work: what loading its number shows has changed.
+    if (deleted && number == m_shownNumber)
+        takeBaselineFromArchive();
+    return deleted;
+}
+
+bool InvoiceSession::restoreLastState(PrinterFont &font, QString &printerName)
+{
+    m_restoring = true;
+    m_restoreFailure.clear();
+    const QString settingsFile = m_configFolder + QStringLiteral("Settings.json");
+    bool restored = false;
+    try {
+        restored = OnFile(settingsFile, [&] { return RestoreLastState(m_configFolder, m_form, font, printerName); });
+    } catch (const StoreError &) {
+        m_restoring = false;
+        m_settingsDamaged = true;
+        throw;
+    }
+    m_restoring = false;
+    m_settingsLoaded = true;
+    // The restored state is unsaved work where it differs from the archive.
+    m_shownNumber = m_form.invoiceNumber();
+    if (!m_restoreFailure.isEmpty()) {
+        takeScreenAsBaseline();
+        m_prompts.showMessage(m_restoreFailure);
+        return restored;
+    }
+    try {
+        takeBaselineFromArchive();
+    } catch (const StoreError &error) {
+        // Reported once; until the archive is mended the restored state stands as it is.
+        takeScreenAsBaseline();
+        m_prompts.showMessage(error.message());
+    }
+    return restored;
+}
+
+void InvoiceSession::keepLastState(const PrinterFont &font, const QString &selectedPrinter)
+{
+    m_screen.commitEdits();
+    const QString settingsFile = m_configFolder + QStringLiteral("Settings.json");
+    // Until the stored settings were loaded the window holds its design content; writing
+    // that would replace what the user kept.
+    if (m_settingsLoaded)
+        OnFile(settingsFile, [&] { SaveSettings(m_configFolder, m_form, font, selectedPrinter); });
+    else if (m_settingsDamaged)
+        OnFile(settingsFile, [&] { CheckSettingsFile(m_configFolder); }); // says again what is wrong, until mended
+}
+
+void InvoiceSession::takeBaselineFromArchive()
+{
+    InvoiceCopy loaded;
+    CopyInvoice(m_form, loaded);
+    loaded.setInvoiceNumber(m_shownNumber);
+    const bool archived = OnFile(archiveFile(), [&] { return LoadInvoice(archiveFile(), loaded); });
+    if (!archived) {
+        // A fresh screen shows a zero shipping charge and the tax summary ticked where loading
+        // a number never saved shows neither; they are no work to lose.
+        if (ReadsAsZero(m_form.shippingText()))
+            loaded.setShippingText(m_form.shippingText());
+        loaded.setShowTaxSummary(m_form.showTaxSummary());
+    }
+    m_storedOrigin = archived && SameSavedInvoice(m_form, loaded) ? m_shownNumber : 0;
+    CopyInvoice(loaded, m_baseline);
+}
+
+void InvoiceSession::takeScreenAsBaseline()
+{
+    CopyInvoice(m_form, m_baseline);
+}
+
+} // namespace tally
