@@ -1,27 +1,19 @@
 #include "storage/archive_removal.h"
 
-#include "storage/archive_list.h"
 #include "storage/durable_file.h"
 #include "storage/json_config.h"
 #include "storage/json_document.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
-#include <cstdio>
+#include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace tally {
 
 namespace {
-
-QStringList ObjectNames(const QString &file)
-{
-    TJSONConfig store;
-    store.setFilename(file);
-    return ArchivedNames(store);
-}
 
 bool NameIs(const JsonDocument &doc, int member, const std::string &name)
 {
@@ -29,24 +21,46 @@ bool NameIs(const JsonDocument &doc, int member, const std::string &name)
     return doc.plainName(member, plain) ? plain == name : doc.name(member) == name;
 }
 
+// What the check of a cut compares: every top-level member's name, kind and length of text.
+using MemberShape = std::tuple<std::string, JsonDocument::Kind, std::uint64_t>;
+
+MemberShape ShapeOf(const JsonDocument &doc, int member)
+{
+    return {doc.name(member), doc.kind(member), doc.valueEnd(member) - doc.valueStart(member)};
+}
+
 } // namespace
 
 bool DeleteInvoice(const QString &archiveFile, int number)
+{
+    return DeleteInvoice(archiveFile, number, {});
+}
+
+bool DeleteInvoice(const QString &archiveFile, int number, const std::function<void(std::string_view invoice)> &keep)
 {
     TJSONConfig store;
     store.setFilename(archiveFile);
     JsonDocument &doc = store.document();
     const std::string key = std::to_string(number);
+    std::vector<MemberShape> expected;
     int before = -1;
-    int found = doc.firstChild(JsonDocument::Root);
-    while (found >= 0 && !(doc.kind(found) == JsonDocument::Kind::Object && NameIs(doc, found, key))) {
-        before = found;
-        found = doc.next(found);
+    int found = -1;
+    for (int m = doc.firstChild(JsonDocument::Root); m >= 0; m = doc.next(m)) {
+        if (found < 0 && doc.kind(m) == JsonDocument::Kind::Object && NameIs(doc, m, key))
+            found = m;
+        else
+            expected.push_back(ShapeOf(doc, m));
+        if (found < 0)
+            before = m;
     }
     if (found < 0)
         return false;
-    QStringList expected = ArchivedNames(store);
-    expected.removeOne(QString::fromStdString(key));
+    const auto failure = [number](const QString &reason) {
+        return StoreError(QStringLiteral("Unable to delete invoice %1: %2").arg(number).arg(reason));
+    };
+    // Renaming over a file would replace it even when it is marked read-only.
+    if (!(QFileInfo(archiveFile).permissions() & QFileDevice::WriteOwner))
+        throw failure(QStringLiteral("\"%1\" is read-only").arg(archiveFile));
 
     // The member goes with the comma that joined it to its neighbour; every other byte stays.
     std::uint64_t cutFrom = 0;
@@ -61,28 +75,41 @@ bool DeleteInvoice(const QString &archiveFile, int number)
         cutFrom = doc.memberStart(found);
         cutTo = doc.memberStart(doc.next(found));
     }
+    // The cut is only trusted once the store reads the result as the archive less this one
+    // member, each other member as long as before; so the result is made in memory first, and
+    // exactly what was read back is written.
     const std::string_view text = doc.source();
-    const QString cannotCreate = QStringLiteral("Unable to create file \"%1\"").arg(archiveFile);
-    const QString scratch = archiveFile + QStringLiteral(".deleting");
-    WriteFileDurably(scratch, [&](QIODevice &file) {
-        const auto put = [&file](std::string_view part) {
-            return file.write(part.data(), static_cast<qint64>(part.size())) == static_cast<qint64>(part.size());
-        };
-        return put(text.substr(0, cutFrom)) && put(text.substr(cutTo));
-    });
-    // The cut is only trusted once the store reads the result as the archive less one invoice.
+    const std::size_t size = text.size() - (cutTo - cutFrom);
+    json::ByteBuffer bytes(size);
+    if (!bytes.valid())
+        throw failure(QStringLiteral("not enough memory"));
+    std::memcpy(bytes.data(), text.data(), cutFrom);
+    std::memcpy(bytes.data() + cutFrom, text.data() + cutTo, text.size() - cutTo);
+    JsonDocument result;
     bool same = false;
     try {
-        same = ObjectNames(scratch) == expected;
-    } catch (const StoreError &) {
+        same = result.load(bytes, size);
+    } catch (const json::SyntaxError &) {
     }
-    const QFileInfo existing(archiveFile);
-    if (!same || !(existing.permissions() & QFileDevice::WriteOwner)
-        || std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(archiveFile).constData()) != 0) {
-        QFile::remove(scratch);
-        throw StoreError(cannotCreate);
-    }
-    SyncFolderOf(archiveFile);
+    std::size_t index = 0;
+    for (int m = same ? result.firstChild(JsonDocument::Root) : -1; same && m >= 0; m = result.next(m), ++index)
+        same = index < expected.size() && ShapeOf(result, m) == expected[index];
+    if (!same || index != expected.size())
+        throw failure(QStringLiteral("the archive without it would not read back as before"));
+
+    if (keep)
+        keep(text.substr(doc.valueStart(found), doc.valueEnd(found) - doc.valueStart(found)));
+    const std::string_view shortened = result.source();
+    QString reason;
+    const bool written = TryWriteFileDurably(
+        archiveFile,
+        [shortened](QIODevice &file) {
+            const auto length = static_cast<qint64>(shortened.size());
+            return file.write(shortened.data(), length) == length;
+        },
+        reason);
+    if (!written)
+        throw failure(QStringLiteral("\"%1\" could not be replaced (%2)").arg(archiveFile, reason));
     return true;
 }
 

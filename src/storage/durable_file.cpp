@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,13 +30,36 @@ void WriteFileDurably(const QString &path, const QByteArray &bytes)
 
 void WriteFileDurably(const QString &path, const std::function<bool(QIODevice &file)> &write)
 {
+    QString reason;
+    if (!TryWriteFileDurably(path, write, reason))
+        throw StoreError(QStringLiteral("Unable to create file \"%1\"").arg(path));
+}
+
+bool TryWriteFileDurably(const QString &path, const std::function<bool(QIODevice &file)> &write, QString &reason)
+{
     // Unbuffered, so that a full disk shows in the write that meets it; the temporary file
     // is then dropped and the former file stays as it was.
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && write(file) && file.commit();
-    if (!written)
-        throw StoreError(QStringLiteral("Unable to create file \"%1\"").arg(path));
-    SyncFolderOf(path);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (written) {
+        errno = 0;
+        written = write(file);
+        // A write cut short by a full disk returns what it wrote without setting the file's error.
+        const int writeError = errno;
+        if (!written && file.error() == QFileDevice::NoError && writeError != 0) {
+            reason = qt_error_string(writeError);
+            return false;
+        }
+        written = written && file.commit();
+    }
+    if (!written) {
+        reason = file.errorString();
+        return false;
+    }
+    // QSaveFile replaces the file a link points to, so the folder that changed is the target's.
+    const QString replaced = QFileInfo(path).canonicalFilePath();
+    SyncFolderOf(replaced.isEmpty() ? path : replaced);
+    return true;
 }
 
 } // namespace tally

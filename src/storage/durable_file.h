@@ -15,12 +15,17 @@ namespace tally {
 bool SyncFolderOf(const QString &filePath);
 
 // Replaces path with bytes atomically (a temporary file in the same folder, flushed and
-// renamed over) and syncs the folder. Throws StoreError "Unable to create file \"<path>\"" when
-// any step fails; the former file is then whole.
+// renamed over) and syncs the folder. A path that is a symbolic link stays one: the file it
+// points to is replaced. Throws StoreError "Unable to create file \"<path>\"" when any step
+// fails; the former file is then whole.
 void WriteFileDurably(const QString &path, const QByteArray &bytes);
 
 // The same for content too large to hold twice: write puts it into the (unbuffered) file and
 // returns false when a write failed.
 void WriteFileDurably(const QString &path, const std::function<bool(QIODevice &file)> &write);
+
+// The same without throwing: false, with the system's reason ("No space left on device") in
+// reason, when the file could not be replaced.
+bool TryWriteFileDurably(const QString &path, const std::function<bool(QIODevice &file)> &write, QString &reason);
 
 } // namespace tally

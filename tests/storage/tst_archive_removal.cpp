@@ -8,10 +8,17 @@
 #include "support/test_files.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace tally;
 using tally::test::ReadFileBytes;
@@ -67,7 +74,7 @@ private slots:
         savedArchive(saved);
         QVERIFY(DeleteInvoice(m_archive, removed));
         QCOMPARE(ReadFileBytes(m_archive), expected);
-        QVERIFY(!QFile::exists(m_archive + ".deleting"));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("Projects.json"));
     }
 
     void handWrittenArchiveKeepsEverythingElse()
@@ -100,19 +107,128 @@ private slots:
         QCOMPARE(ReadFileBytes(m_archive), QByteArray("{ \"4\" : "));
     }
 
-    void readOnlyArchiveIsNotReplaced()
+    // A refused delete says which invoice and why, and leaves the archive and its folder as they were.
+    void failureKeepsTheArchive_data()
     {
-        const QByteArray before = savedArchive({1, 2});
-        QVERIFY(QFile::setPermissions(m_archive, QFile::ReadOwner));
-        try {
-            DeleteInvoice(m_archive, 1);
-            QFAIL("no error");
-        } catch (const StoreError &error) {
-            QCOMPARE(error.message(), QStringLiteral("Unable to create file \"%1\"").arg(m_archive));
+        QTest::addColumn<QString>("cause");
+        QTest::addRow("read-only archive") << "read-only archive";
+        QTest::addRow("read-only folder") << "read-only folder";
+        QTest::addRow("write refused") << "write refused";
+    }
+
+    void failureKeepsTheArchive()
+    {
+        QFETCH(QString, cause);
+        const QString folder = m_dir.filePath("refused");
+        QVERIFY(QDir().mkpath(folder));
+        m_archive = folder + "/Projects.json";
+        // Larger than the file size limit below, so that writing it again runs into the limit.
+        PlainInvoiceForm form;
+        form.customer = QString(256 * 1024, QChar('x'));
+        SaveInvoice(m_archive, form);
+        form.number = 2;
+        SaveInvoice(m_archive, form);
+        const QByteArray before = ReadFileBytes(m_archive);
+        const QString start = QStringLiteral("Unable to delete invoice 2: ");
+        QString expected = start + QStringLiteral("\"%1\" could not be replaced (").arg(m_archive);
+        if (cause == "read-only archive") {
+            QVERIFY(QFile::setPermissions(m_archive, QFile::ReadOwner));
+            expected = start + QStringLiteral("\"%1\" is read-only").arg(m_archive);
+        } else if (cause == "read-only folder") {
+            if (geteuid() == 0)
+                QSKIP("root writes into a read-only folder");
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         }
-        QVERIFY(QFile::setPermissions(m_archive, QFile::ReadOwner | QFile::WriteOwner));
+        rlimit limit {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit small {static_cast<rlim_t>(64 * 1024), limit.rlim_max};
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (cause == "write refused") {
+            setrlimit(RLIMIT_FSIZE, &small);
+            expected += qt_error_string(EFBIG) + ')';
+        }
+        QString message;
+        try {
+            DeleteInvoice(m_archive, 2);
+        } catch (const StoreError &error) {
+            message = error.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, oldHandler);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(m_archive, QFile::ReadOwner | QFile::WriteOwner);
+
+        // The system's words for a refused folder differ; they follow the file's name.
+        if (expected.endsWith('('))
+            QVERIFY2(message.startsWith(expected) && message.endsWith(')') && message.size() > expected.size() + 1,
+                     qPrintable(message));
+        else
+            QCOMPARE(message, expected);
         QCOMPARE(ReadFileBytes(m_archive), before);
-        QVERIFY(!QFile::exists(m_archive + ".deleting"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList("Projects.json"));
+        QVERIFY(QDir(folder).removeRecursively());
+    }
+
+    // The archive is replaced as a save replaces it: a link stays a link and its target takes
+    // the result; the file keeps its permissions; nothing is left beside it.
+    void replacedWhereItLives_data()
+    {
+        QTest::addColumn<QString>("link"); // what Projects.json points to, or empty for a plain file
+        QTest::addRow("plain file") << QString();
+        QTest::addRow("absolute link") << m_dir.filePath("elsewhere/archive.json");
+        QTest::addRow("relative link") << "elsewhere/archive.json";
+    }
+
+    void replacedWhereItLives()
+    {
+        QFETCH(QString, link);
+        const QByteArray expected = savedArchive({1, 3});
+        savedArchive({1, 2, 3});
+        const QString elsewhere = m_dir.filePath("elsewhere");
+        QVERIFY(QDir(elsewhere).removeRecursively());
+        QString stored = m_archive;
+        if (!link.isEmpty()) {
+            stored = elsewhere + "/archive.json";
+            QVERIFY(QDir().mkpath(elsewhere));
+            QVERIFY(QFile::rename(m_archive, stored));
+            QVERIFY(QFile::link(link, m_archive));
+        }
+        QVERIFY(QFile::setPermissions(stored, QFile::ReadOwner | QFile::WriteOwner));
+        const QFile::Permissions permissions = QFileInfo(stored).permissions();
+
+        QVERIFY(DeleteInvoice(m_archive, 2));
+        QCOMPARE(ReadFileBytes(stored), expected);
+        QCOMPARE(QFileInfo(m_archive).isSymLink(), !link.isEmpty());
+        if (!link.isEmpty()) {
+            QCOMPARE(QFileInfo(m_archive).symLinkTarget(), stored);
+            QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList("archive.json"));
+        }
+        QCOMPARE(QFileInfo(stored).permissions(), permissions);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("Projects.json"));
+        QFile::remove(m_archive);
+        QVERIFY(QDir(elsewhere).removeRecursively());
+    }
+
+    // The invoice's own text is handed over before the archive changes; a keeper that fails
+    // stops the delete.
+    void handsOverTheInvoiceFirst()
+    {
+        const QByteArray text = "{ \"1\" : {\"a\" : 1}, \"2\" : { \"date\" : \"x\" /* c */ }, \"3\" : {} }";
+        QVERIFY(WriteFileBytes(m_archive, text));
+        QStringList handed;
+        const auto keep = [&](std::string_view invoice) {
+            handed << QString::fromUtf8(invoice.data(), static_cast<qsizetype>(invoice.size()));
+            if (ReadFileBytes(m_archive) != text)
+                handed << "too late";
+        };
+        QVERIFY(!DeleteInvoice(m_archive, 4, keep));
+        QVERIFY(handed.isEmpty());
+        const auto refuse = [&](std::string_view) { throw StoreError("no room for the copy"); };
+        QVERIFY_THROWS_EXCEPTION(StoreError, DeleteInvoice(m_archive, 2, refuse));
+        QCOMPARE(ReadFileBytes(m_archive), text);
+        QVERIFY(DeleteInvoice(m_archive, 2, keep));
+        QCOMPARE(handed, QStringList("{ \"date\" : \"x\" /* c */ }"));
+        QCOMPARE(ReadFileBytes(m_archive), QByteArray("{ \"1\" : {\"a\" : 1}, \"3\" : {} }"));
     }
 
     void nextFreeNumber_data()
