@@ -4,6 +4,7 @@
 // it out, timing, and an archive built outside the process that measures.
 
 #include "storage/json_config.h"
+#include "support/sample_invoice.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -19,6 +20,7 @@
 namespace bench {
 
 using tally::TJSONConfig;
+using tally::test::CentsText;
 
 // The options both archive benchmarks take: --invoices N, --reps R, --dir FOLDER,
 // --from ARCHIVE and the flag --keep.
@@ -59,11 +61,6 @@ inline const char *const Items[] = {"Consulting, hourly rate",      "Widget, sta
                                     "Printer paper A4, 500 sheets", "Café table, oak finish",
                                     "Installation on site",         "USB-C cable 2 m"};
 
-inline QString money(long cents)
-{
-    return QStringLiteral("$%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
-}
-
 // Writes one realistic invoice into the store the way SaveInvoice lays it out.
 inline void writeInvoice(TJSONConfig &store, int number)
 {
@@ -90,8 +87,8 @@ inline void writeInvoice(TJSONConfig &store, int number)
         const long unit = 250 + ((k * (i + 3)) % 20000);
         item << QString::fromUtf8(Items[(k + i) % 8]);
         qty << QString::number(q);
-        amount << money(unit);
-        total << money(unit * q);
+        amount << CentsText(unit);
+        total << CentsText(unit * q);
         subtotal += unit * q;
     }
     store.WriteTextList(n + "/items/item_column", item);
@@ -103,8 +100,9 @@ inline void writeInvoice(TJSONConfig &store, int number)
     store.WriteTextList(n + "/taxes/check", {"", "1", k % 2 ? "1" : "0"});
     store.WriteBoolean(n + "/show_tax_summary", k % 3 != 0);
     const long tax = subtotal * (k % 2 ? 12 : 5) / 100;
-    store.WriteText(n + "/shipping", money(1500));
-    store.WriteTextList(n + "/totals", {money(subtotal), money(tax), money(1500), money(subtotal + tax + 1500)});
+    store.WriteText(n + "/shipping", CentsText(1500));
+    store.WriteTextList(n + "/totals",
+                        {CentsText(subtotal), CentsText(tax), CentsText(1500), CentsText(subtotal + tax + 1500)});
     store.WriteText(n + "/final_text",
                     QStringLiteral("Please make checks payable to %1.\r\nThank you for your business!")
                         .arg(QString::fromUtf8(Customers[(k + 3) % 8])));

@@ -20,6 +20,7 @@
 #include "printing/page_renderer.h"
 #include "printing/pdf_export.h"
 #include "support/fake_printer.h"
+#include "support/sample_invoice.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,50 +82,10 @@ QImage SampleLogo()
     return logo;
 }
 
+// The shared sample invoice with the bench's logo: what --docs draws for the README.
 TInvoiceDate SampleInvoice(int items)
 {
-    static const char *const goods[] = {"Oak desk, 160 x 80 cm",
-                                        "Office chair with arm rests",
-                                        "Monitor arm",
-                                        "USB-C docking station",
-                                        "Desk lamp, warm white",
-                                        "Cable tray",
-                                        "Filing cabinet, three drawers",
-                                        "Whiteboard 120 x 90 cm",
-                                        "Assembly and delivery to the third floor",
-                                        "Ergonomic keyboard"};
-    TInvoiceDate s;
-    s.InvoiceNumber = QStringLiteral("1042");
-    s.InvoiceDateText = QStringLiteral("2024-03-18");
-    s.FontName = QStringLiteral("Sans");
-    s.FontSize = 10;
-    s.CompanyInfo = {QStringLiteral("Northwind Office Supply"), QStringLiteral("12 Harbour Road"),
-                     QStringLiteral("Portsmouth PO1 3AX"), QStringLiteral("Phone: 023 9200 1234")};
-    s.CustomerInfo = {QStringLiteral("Blue Heron Architects"), QStringLiteral("Attn. Maria Lindqvist"),
-                      QStringLiteral("4 Quay Street"), QStringLiteral("Southampton SO14 2AQ")};
-    s.ShippingInfo = {QStringLiteral("Blue Heron Architects"), QStringLiteral("Site office, Unit 7"),
-                      QStringLiteral("Ocean Village, Southampton SO14 3TJ")};
-    long cents = 0;
-    for (int i = 0; i < items; ++i) {
-        const int quantity = 1 + (i * 7) % 12;
-        const long unit = 1250 + (i * 3779) % 48000;
-        const long line = quantity * unit;
-        cents += line;
-        const auto money
-            = [](long c) { return QStringLiteral("$%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0')); };
-        s.Items.push_back({QString::fromLatin1(goods[i % 10]), QString::number(quantity), money(unit), money(line)});
-    }
-    const auto money
-        = [](long c) { return QStringLiteral("$%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0')); };
-    const long tax = cents / 5;
-    s.Subtotal = money(cents);
-    s.TaxTotal = money(tax);
-    s.Shipping = QStringLiteral("$45.00");
-    s.Total = money(cents + tax + 4500);
-    s.TaxesSummary = {{QStringLiteral("VAT"), QStringLiteral("20%"), money(tax)}};
-    s.FinalText = {QStringLiteral("Thank you for your order. Payment is due within 30 days of the invoice date; "
-                                  "please quote the invoice number with your payment."),
-                   QStringLiteral("Bank: Solent Savings, sort code 12-34-56, account 87654321.")};
+    TInvoiceDate s = test::SampleSnapshot(items);
     s.Logo = SampleLogo();
     return s;
 }

@@ -6,6 +6,7 @@
 #include "printing/print_job.h"
 #include "printing/qt_printer.h"
 #include "sheet_compare.h"
+#include "support/sample_invoice.h"
 #include "support/test_environment.h"
 
 #include <QApplication>
@@ -42,22 +43,7 @@ protected:
 
 TInvoiceDate Invoice(int items)
 {
-    TInvoiceDate s;
-    s.InvoiceNumber = QStringLiteral("1042");
-    s.InvoiceDateText = QStringLiteral("January 30, 2020");
-    s.FontName = QStringLiteral("DejaVu Sans");
-    s.FontSize = 10;
-    s.CompanyInfo = {QStringLiteral("Tallyvane Test Company"), QStringLiteral("Phone: 555 0100")};
-    s.CustomerInfo = {QStringLiteral("A Customer"), QStringLiteral("1 Main Street")};
-    s.ShippingInfo = {QStringLiteral("Same as above")};
-    s.FinalText = {QStringLiteral("Please make checks payable to Tallyvane Test Company.")};
-    s.Subtotal = QStringLiteral("$1000.00");
-    s.TaxTotal = QStringLiteral("$50.00");
-    s.Shipping = QStringLiteral("$0.00");
-    s.Total = QStringLiteral("$1050.00");
-    for (int i = 0; i < items; ++i)
-        s.Items.push_back({QStringLiteral("Item number %1, a part with a longer description").arg(i + 1),
-                           QString::number(i % 7 + 1), QStringLiteral("$12.50"), QStringLiteral("$25.00")});
+    TInvoiceDate s = test::SampleSnapshot(items);
     // A smooth colour logo: the print system may resample it, never turn it grey.
     QImage logo(400, 300, QImage::Format_RGB32);
     QPainter painter(&logo);

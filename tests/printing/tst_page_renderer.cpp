@@ -3,6 +3,7 @@
 #include "printing/page_renderer.h"
 #include "printing/text_metrics.h"
 #include "support/fake_printer.h"
+#include "support/sample_invoice.h"
 #include "support/test_environment.h"
 
 #include <QApplication>
@@ -51,21 +52,21 @@ bool Dark(const QImage &page, int x, int y)
     return Ink(page, QRect(x - 1, y - 1, 3, 3));
 }
 
+// The sample invoice with the texts the layout below is measured from: a company block no
+// taller than the logo, amounts and quantities narrower than their headings, tax and comment
+// lines of one printed line each, and these totals.
 TInvoiceDate Invoice(int items, int taxes = 1, int finalLines = 2)
 {
-    TInvoiceDate s;
-    s.InvoiceNumber = QStringLiteral("77");
-    s.InvoiceDateText = QStringLiteral("2024-05-02");
+    TInvoiceDate s = test::SampleSnapshot(0);
     s.FontName = Family;
-    s.FontSize = 10;
     s.CompanyInfo = {QStringLiteral("Acme Ltd"), QStringLiteral("1 Road")};
-    s.CustomerInfo = {QStringLiteral("Jane Roe"), QStringLiteral("2 Street"), QStringLiteral("Town")};
-    s.ShippingInfo = {QStringLiteral("Jane Roe"), QStringLiteral("Depot 3")};
     for (int i = 0; i < items; ++i)
         s.Items.push_back({QStringLiteral("Item %1").arg(i + 1), QString::number(i % 9 + 1), QStringLiteral("$12.50"),
                            QStringLiteral("$%1.50").arg(12 * (i % 9 + 1))});
+    s.TaxesSummary.clear();
     for (int i = 0; i < taxes; ++i)
         s.TaxesSummary.push_back({QStringLiteral("Tax%1").arg(i), QStringLiteral("5%"), QStringLiteral("$1.00")});
+    s.FinalText.clear();
     for (int i = 0; i < finalLines; ++i)
         s.FinalText << QStringLiteral("Comment line %1").arg(i + 1);
     s.Subtotal = QStringLiteral("$100.00");

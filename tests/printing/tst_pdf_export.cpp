@@ -7,6 +7,7 @@
 #include "printing/pdf_export.h"
 #include "sheet_compare.h"
 #include "support/fake_printer.h"
+#include "support/sample_invoice.h"
 #include "support/test_environment.h"
 #include "support/test_files.h"
 
@@ -25,14 +26,14 @@ using test::RunTool;
 
 namespace {
 
-// 100 items with descriptions of their own, which lay out on three pages of A4.
+// The sample invoice at the program's default size, with blocks, items and totals of its own:
+// every description, amount and line total is a text no other cell has, so that finding each as
+// a line of the PDF's text shows each cell is there, and pdftotext's reading of the lines
+// depends on where they fall on the page. 100 items lay out on three pages of A4.
 TInvoiceDate Invoice(int items)
 {
     static const char *const goods[] = {"Oak desk", "Office chair", "Monitor arm", "Docking station", "Desk lamp"};
-    TInvoiceDate s;
-    s.InvoiceNumber = QStringLiteral("1042");
-    s.InvoiceDateText = QStringLiteral("2024-03-18");
-    s.FontName = QStringLiteral("Sans");
+    TInvoiceDate s = test::SampleSnapshot(0);
     s.FontSize = 12; // the program's default
     s.CompanyInfo = {QStringLiteral("Northwind Office Supply"), QStringLiteral("12 Harbour Road")};
     s.CustomerInfo = {QStringLiteral("Blue Heron Architects"), QStringLiteral("4 Quay Street")};

@@ -1,6 +1,7 @@
 #include "printing/page_renderer.h"
 #include "printing/print_job.h"
 #include "support/fake_printer.h"
+#include "support/sample_invoice.h"
 #include "support/test_environment.h"
 
 #include <QApplication>
@@ -8,23 +9,9 @@
 #include <stdexcept>
 
 using namespace tally;
+using test::SampleSnapshot;
 
 namespace {
-
-TInvoiceDate Invoice(int items)
-{
-    TInvoiceDate s;
-    s.InvoiceNumber = QStringLiteral("7");
-    s.InvoiceDateText = QStringLiteral("January 30, 2020");
-    s.FontName = QStringLiteral("DejaVu Sans");
-    s.FontSize = 10;
-    s.CompanyInfo = {QStringLiteral("Company Name")};
-    s.Subtotal = s.TaxTotal = s.Shipping = s.Total = QStringLiteral("$1.00");
-    for (int i = 0; i < items; ++i)
-        s.Items.push_back({QStringLiteral("Item %1").arg(i + 1), QStringLiteral("1"), QStringLiteral("$1.00"),
-                           QStringLiteral("$1.00")});
-    return s;
-}
 
 // A small page keeps the bitmaps light.
 void SetUp(FakePrinter &printer)
@@ -60,7 +47,7 @@ private slots:
         FakePrinter printer;
         SetUp(printer);
         for (int items = 10; items <= 400; items += 10) {
-            threePages = Invoice(items);
+            threePages = SampleSnapshot(items);
             if (RenderInvoicePages(threePages, printer).size() == 3)
                 return;
         }
@@ -71,7 +58,7 @@ private slots:
     {
         FakePrinter printer;
         SetUp(printer);
-        PrintInvoice(Invoice(1), printer);
+        PrintInvoice(SampleSnapshot(1), printer);
         QCOMPARE(printer.log,
                  QStringList({"portrait", "dialog", "begin"}) + Sheets(1, 1240, 1754) + QStringList {"end"});
         QCOMPARE(printer.dialogCopiesSeen, 2);
@@ -102,7 +89,7 @@ private slots:
 
         printer.dialogAnswer = true;
         printer.log.clear();
-        PrintInvoice(Invoice(1), printer);
+        PrintInvoice(SampleSnapshot(1), printer);
         QCOMPARE(printer.log.last(), QString("end"));
     }
 
@@ -127,7 +114,7 @@ private slots:
         FakePrinter printer;
         SetUp(printer);
         printer.abortOnDraw = true;
-        PrintInvoice(Invoice(1), printer);
+        PrintInvoice(SampleSnapshot(1), printer);
         QVERIFY(!printer.log.contains("end"));
         QVERIFY(!printer.documentOpen);
     }
@@ -139,7 +126,7 @@ private slots:
         printer.dialogResolution = 300;
         printer.dialogWidth = 2400;
         printer.dialogHeight = 3300;
-        PrintInvoice(Invoice(1), printer);
+        PrintInvoice(SampleSnapshot(1), printer);
         QCOMPARE(printer.log,
                  QStringList({"portrait", "dialog", "begin"}) + Sheets(1, 2400, 3300) + QStringList {"end"});
         // Rendered for 300 dpi, not for the 150 dpi printer selected before.
@@ -147,7 +134,7 @@ private slots:
         at300.dpi = 300;
         at300.width = 2400;
         at300.height = 3300;
-        QVERIFY(printer.sheets.front() == RenderInvoicePages(Invoice(1), at300).front());
+        QVERIFY(printer.sheets.front() == RenderInvoicePages(SampleSnapshot(1), at300).front());
     }
 };
 
