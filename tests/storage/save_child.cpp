@@ -9,10 +9,9 @@
 //       Says "ready", waits for a line on its input, then saves invoices first to last (dated
 //       "date <n>") into the folder's archive, each under the lock. Exits 0 when all are saved.
 
-#include "storage/archive.h"
 #include "storage/archive_lock.h"
 #include "storage/json_config.h"
-#include "support/plain_invoice_form.h"
+#include "support/sample_invoice.h"
 
 #include <QString>
 #include <QThread>
@@ -33,11 +32,8 @@ int saveOverAndOver(const QString &archive)
 {
     say("ready");
     for (unsigned i = 0;; ++i) {
-        tally::PlainInvoiceForm form;
-        form.number = 7;
-        form.setDateText(i % 2 ? QStringLiteral("B") : QStringLiteral("A"));
         try {
-            tally::SaveInvoice(archive, form);
+            tally::test::SaveDatedInvoice(archive, 7, i % 2 ? QStringLiteral("B") : QStringLiteral("A"));
         } catch (...) {
             return 1;
         }
@@ -68,10 +64,7 @@ int lockedSaves(const QString &folder, int first, int last)
             // Loaded only once the lock is held, so the other copy's last save is in it.
             tally::TJSONConfig archive;
             archive.setFilename(folder + QStringLiteral("Projects.json"));
-            tally::PlainInvoiceForm form;
-            form.number = n;
-            form.setDateText(QStringLiteral("date %1").arg(n));
-            tally::SaveInvoice(archive, form);
+            tally::test::SaveDatedInvoice(archive, n, QStringLiteral("date %1").arg(n));
             lock.release();
             // A pause between saves, as between a person's, lets the other copy take its turn.
             QThread::msleep(2);

@@ -2,6 +2,7 @@
 #include "storage/json_config.h"
 #include "support/peak_memory.h"
 #include "support/plain_invoice_form.h"
+#include "support/sample_invoice.h"
 #include "support/test_environment.h"
 #include "support/test_files.h"
 
@@ -172,15 +173,9 @@ private slots:
 
     void savingAgainKeepsThePlaceNewNumbersGoLast()
     {
-        PlainInvoiceForm form;
-        for (int number : {3, 1, 2}) {
-            form.number = number;
-            form.setDateText(QString::number(number));
-            SaveInvoice(m_archive, form);
-        }
-        form.number = 1;
-        form.setDateText("1/25/2020");
-        SaveInvoice(m_archive, form);
+        for (int number : {3, 1, 2})
+            test::SaveDatedInvoice(m_archive, number, QString::number(number));
+        test::SaveDatedInvoice(m_archive, 1, "1/25/2020");
         QCOMPARE(rootMembers(m_archive), QStringList({"3", "1", "2"}));
         QVERIFY(test::ReadFileBytes(m_archive).contains("\"date\" : \"1\\/25\\/2020\""));
         TJSONConfig store;
@@ -239,12 +234,8 @@ private slots:
     void loadOfANumberNotArchived()
     {
         QFETCH(bool, archiveExists);
-        if (archiveExists) {
-            PlainInvoiceForm other;
-            other.number = 1;
-            other.setDateText("x");
-            SaveInvoice(m_archive, other);
-        }
+        if (archiveExists)
+            test::SaveDatedInvoice(m_archive, 1, "x");
         PlainInvoiceForm form;
         form.number = 77;
         form.setDateText("12/1/2020");

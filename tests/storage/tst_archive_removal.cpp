@@ -4,6 +4,7 @@
 #include "storage/archive_removal.h"
 #include "storage/json_config.h"
 #include "support/plain_invoice_form.h"
+#include "support/sample_invoice.h"
 #include "support/test_environment.h"
 #include "support/test_files.h"
 
@@ -38,12 +39,8 @@ class ArchiveRemovalTest : public QObject
     QByteArray savedArchive(const QList<int> &numbers)
     {
         QFile::remove(m_archive);
-        PlainInvoiceForm form;
-        for (int n : numbers) {
-            form.setInvoiceNumber(n);
-            form.setDateText(QStringLiteral("date %1").arg(n));
-            SaveInvoice(m_archive, form);
-        }
+        for (int n : numbers)
+            test::SaveDatedInvoice(m_archive, n, QStringLiteral("date %1").arg(n));
         return ReadFileBytes(m_archive);
     }
 

@@ -1,6 +1,7 @@
 #include "storage/archive.h"
 #include "storage/json_config.h"
 #include "support/plain_invoice_form.h"
+#include "support/sample_invoice.h"
 #include "support/test_environment.h"
 #include "support/test_files.h"
 
@@ -20,15 +21,12 @@ using namespace tally;
 
 namespace {
 
-// The archive as it is after saving invoice 7 with this date.
+// The archive as it is after saving invoice 7 with this date, as save_child saves it.
 QByteArray savedWith(const QString &start, const QString &scratch, const QString &date)
 {
     QFile::remove(scratch);
     QFile::copy(start, scratch);
-    PlainInvoiceForm form;
-    form.number = 7;
-    form.setDateText(date);
-    SaveInvoice(scratch, form);
+    test::SaveDatedInvoice(scratch, 7, date);
     return test::ReadFileBytes(scratch);
 }
 

@@ -1,5 +1,8 @@
 #include "support/sample_invoice.h"
 
+#include "storage/archive.h"
+#include "support/plain_invoice_form.h"
+
 namespace tally::test {
 
 QString CentsText(long cents)
@@ -49,6 +52,28 @@ TInvoiceDate SampleSnapshot(int items)
                                   "please quote the invoice number with your payment."),
                    QStringLiteral("Bank: Solent Savings, sort code 12-34-56, account 87654321.")};
     return s;
+}
+
+namespace {
+
+template<typename Archive> void SaveDated(Archive &archive, int number, const QString &date)
+{
+    PlainInvoiceForm form;
+    form.number = number;
+    form.setDateText(date);
+    SaveInvoice(archive, form);
+}
+
+} // namespace
+
+void SaveDatedInvoice(const QString &archive, int number, const QString &date)
+{
+    SaveDated(archive, number, date);
+}
+
+void SaveDatedInvoice(TJSONConfig &archive, int number, const QString &date)
+{
+    SaveDated(archive, number, date);
 }
 
 } // namespace tally::test

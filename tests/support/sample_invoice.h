@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace tally {
+class TJSONConfig;
+}
+
 namespace tally::test {
 
 // Whole cents as a money text: 123456 → "$1234.56".
@@ -16,5 +20,11 @@ QString CentsText(long cents);
 // render_bench --docs draws the README's sample pages from it and the PDF export test reads its
 // number back: a change here changes them.
 TInvoiceDate SampleSnapshot(int items);
+
+// Saves invoice number holding nothing but this date, typed into a fresh form. The archive
+// tests and the second copy of the program (save_child) save through it, so that an archive
+// one of them writes holds the very bytes the other expects.
+void SaveDatedInvoice(const QString &archive, int number, const QString &date);
+void SaveDatedInvoice(TJSONConfig &archive, int number, const QString &date);
 
 } // namespace tally::test
