@@ -19,7 +19,6 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 using namespace tally;
@@ -31,25 +30,6 @@ long PeakMegabytes()
 {
     const qint64 kb = test::PeakResidentKb();
     return kb < 0 ? -1 : long(kb / 1024);
-}
-
-// A picture the size of a poster: a red block in the top left quarter, grey elsewhere.
-QByteArray PosterPng(int side, bool interlaced)
-{
-    QByteArray top(3 * side, char(128));
-    for (int x = 0; x < side / 2; ++x) {
-        top[3 * x] = char(255);
-        top[3 * x + 1] = top[3 * x + 2] = 0;
-    }
-    const QByteArray bottom(3 * side, char(128));
-    test::PngLayout layout;
-    layout.width = side;
-    layout.height = side;
-    layout.interlaced = interlaced;
-    return test::WritePng(layout, [&](int y, unsigned char *row) {
-        const QByteArray &line = y < side / 2 ? top : bottom;
-        std::memcpy(row, line.constData(), size_t(line.size()));
-    });
 }
 
 struct Measure
@@ -105,7 +85,7 @@ int main(int argc, char *argv[])
     };
     for (const Case c : {Case {6000, false}, Case {20000, false}, Case {8000, true}}) {
         const QString path = QStringLiteral("%1/poster-%2%3.png").arg(folder).arg(c.side).arg(c.interlaced ? "-i" : "");
-        const QByteArray bytes = PosterPng(c.side, c.interlaced);
+        const QByteArray bytes = test::PosterPng(c.side, c.interlaced);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

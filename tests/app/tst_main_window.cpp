@@ -15,7 +15,6 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <cstring>
 
 using namespace tally;
 using tally::test::ReadFileBytes;
@@ -345,7 +344,7 @@ private slots:
         QTest::addRow("content is not the extension") << "photo.jpg" << pictureBytes(Qt::blue, "PNG");
         QTest::addRow("unknown extension") << "logo.txt" << pictureBytes(Qt::blue, "PNG");
         QTest::addRow("empty file") << "empty.bmp" << QByteArray();
-        QTest::addRow("huge picture") << "huge.png" << hugePng();
+        QTest::addRow("huge picture") << "huge.png" << tally::test::PngWithoutPixels(40000, 40000);
     }
 
     void unreadableLogoKeepsTheEarlierCopy()
@@ -377,7 +376,7 @@ private slots:
     // Too large for Qt's decoding limit as a whole: kept as it is, shown and printed scaled.
     void largeLogoIsKeptShownAndPrinted()
     {
-        const QByteArray bytes = twoColourPng(6000, 6000);
+        const QByteArray bytes = tally::test::TwoColourPng(6000, 6000);
         QVERIFY(WriteFileBytes(picturePath("large.png"), bytes));
         prompts->pictures = {picturePath("large.png")};
         auto *logo = control<FittedImage>("LogoImage");
@@ -517,46 +516,6 @@ private slots:
         QCOMPARE(prompts->asked, (QStringList {question, question, "preview 596x512: 1 pages"}));
         QCOMPARE(form->totalGrid().cell(1, 2), QStringLiteral("$5.00"));
         QVERIFY(!form->invoiceEdited());
-    }
-
-private:
-    // A PNG whose header claims 40000 × 40000 pixels but whose data holds none of them.
-    // A PNG picture, the left quarter red and the rest blue.
-    static QByteArray twoColourPng(int width, int height)
-    {
-        QByteArray line(3 * width, '\0');
-        for (int x = 0; x < width; ++x)
-            line[3 * x + (x < width / 4 ? 0 : 2)] = char(255);
-        tally::test::PngLayout layout;
-        layout.width = width;
-        layout.height = height;
-        return tally::test::WritePng(
-            layout, [&line](int, unsigned char *row) { std::memcpy(row, line.constData(), size_t(line.size())); });
-    }
-
-    static QByteArray hugePng()
-    {
-        auto crc = [](const QByteArray &data) {
-            quint32 c = 0xFFFFFFFFu;
-            for (char ch : data) {
-                c ^= static_cast<quint8>(ch);
-                for (int k = 0; k < 8; ++k)
-                    c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-            }
-            return c ^ 0xFFFFFFFFu;
-        };
-        auto be = [](quint32 v) {
-            QByteArray b(4, '\0');
-            for (int i = 0; i < 4; ++i)
-                b[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
-            return b;
-        };
-        auto chunk = [&](const QByteArray &type, const QByteArray &data) {
-            return be(static_cast<quint32>(data.size())) + type + data + be(crc(type + data));
-        };
-        const QByteArray header = be(40000) + be(40000) + QByteArray::fromHex("0802000000");
-        return QByteArray::fromHex("89504e470d0a1a0a") + chunk("IHDR", header)
-            + chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", QByteArray());
     }
 };
 

@@ -13,12 +13,12 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstring>
 #include <png.h>
 
 using namespace tally;
 using tally::test::PngLayout;
 using tally::test::ReadFileBytes;
+using tally::test::TwoColourPng;
 using tally::test::WriteFileBytes;
 using tally::test::WritePng;
 
@@ -55,20 +55,6 @@ QByteArray PatternPng(const PngLayout &layout)
             }
         }
     });
-}
-
-// A picture of two colours: the left part red, the rest blue, in RGB, 8 bits.
-QByteArray TwoColourPng(int width, int height, bool interlaced = false)
-{
-    PngLayout layout;
-    layout.width = width;
-    layout.height = height;
-    layout.interlaced = interlaced;
-    QByteArray line(3 * width, '\0');
-    for (int x = 0; x < width; ++x)
-        line[3 * x + (x < width / 4 ? 0 : 2)] = char(255);
-    return WritePng(layout,
-                    [&line](int, unsigned char *row) { std::memcpy(row, line.constData(), size_t(line.size())); });
 }
 
 bool Near(QRgb a, QRgb b, int tolerance)
@@ -329,20 +315,7 @@ private slots:
     void hugePngStaysWithinMemory()
     {
         constexpr int Side = 20000;
-        PngLayout layout;
-        layout.width = Side;
-        layout.height = Side;
-        // The top left quarter red, the rest grey.
-        QByteArray top(3 * Side, char(128));
-        for (int x = 0; x < Side / 2; ++x) {
-            top[3 * x] = char(255);
-            top[3 * x + 1] = top[3 * x + 2] = 0;
-        }
-        const QByteArray bottom(3 * Side, char(128));
-        const QByteArray bytes = WritePng(layout, [&](int y, unsigned char *row) {
-            const QByteArray &line = y < Side / 2 ? top : bottom;
-            std::memcpy(row, line.constData(), size_t(line.size()));
-        });
+        const QByteArray bytes = test::PosterPng(Side);
         QVERIFY(!bytes.isEmpty());
         QVERIFY(WriteFileBytes(file(QStringLiteral("huge.png")), bytes));
 

@@ -25,4 +25,15 @@ struct PngLayout
 // Empty on failure.
 QByteArray WritePng(const PngLayout &layout, const std::function<void(int y, unsigned char *samples)> &fillRow);
 
+// A picture of two colours in RGB, 8 bits: the left quarter red, the rest blue.
+QByteArray TwoColourPng(int width, int height, bool interlaced = false);
+
+// A square picture the size of a poster, mostly one colour: a red block in the top left
+// quarter, grey elsewhere. Even 20000 x 20000 pixels take about a megabyte of file.
+QByteArray PosterPng(int side, bool interlaced = false);
+
+// A PNG whose header claims width x height RGB pixels but whose data holds none of them: a
+// reader that trusts the header makes room for the whole picture before it finds out.
+QByteArray PngWithoutPixels(int width, int height);
+
 } // namespace tally::test
