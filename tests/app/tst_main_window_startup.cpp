@@ -1,5 +1,6 @@
 #include "printing/fitted_image.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -19,14 +20,6 @@ using namespace tally::test;
 class MainWindowStartupTest : public QObject, public WindowFixture
 {
     Q_OBJECT
-
-    // Lines as the program writes them: CR LF between lines, none after the last.
-    static QByteArray crlf(const char *text)
-    {
-        QByteArray bytes(text);
-        bytes.replace("\n", "\r\n");
-        return bytes;
-    }
 
     // Closes the window as the user does, so that it keeps its state; the next start reads it.
     void closeAsTheUserDoes()

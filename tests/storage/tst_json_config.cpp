@@ -16,6 +16,7 @@
 #include <thread>
 
 using namespace tally;
+using test::crlf;
 
 namespace {
 
@@ -35,14 +36,6 @@ QString loadFailure(const QString &path)
         TJSONConfig store;
         store.setFilename(path);
     });
-}
-
-// Lines joined with CR LF, without a final line break, as every file is written.
-QByteArray crlf(const QByteArray &text)
-{
-    QByteArray out = text;
-    out.replace("\n", "\r\n");
-    return out;
 }
 
 } // namespace

@@ -16,4 +16,11 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+QByteArray crlf(const QByteArray &text)
+{
+    QByteArray lines = text;
+    lines.replace("\n", "\r\n");
+    return lines;
+}
+
 } // namespace tally::test

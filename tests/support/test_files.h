@@ -11,4 +11,7 @@ QByteArray ReadFileBytes(const QString &path);
 // Replaces the content of a file; false when it cannot be written whole.
 bool WriteFileBytes(const QString &path, const QByteArray &bytes);
 
+// Lines as the program writes them: every "\n" becomes CR LF, and none is added after the last.
+QByteArray crlf(const QByteArray &text);
+
 } // namespace tally::test
