@@ -8,6 +8,7 @@
 
 namespace tally {
 
+class ArchiveLock;
 class Prompts;
 struct PrinterFont;
 
@@ -75,6 +76,14 @@ public:
     void keepLastState(const PrinterFont &font, const QString &selectedPrinter);
 
 private:
+    enum class Written { Done, Cancelled, NeedsReplaceQuestion };
+    // One read-modify-write of the archive under its lock; it asks nothing but whether to wait
+    // for another copy that holds the archive.
+    Written writeShownInvoice(int number, bool replaceAgreed);
+    // False when the user stops waiting for another copy.
+    bool takeArchive(ArchiveLock &lock);
+    // The first change of the archive in a run keeps a copy of it as it was.
+    void backUpOnce();
     // Takes what loading the number shown would show as the state without unsaved work.
     void takeBaselineFromArchive();
     void takeScreenAsBaseline();

@@ -5,6 +5,7 @@
 #include "invoice/invoice_copy.h"
 #include "storage/archive.h"
 #include "storage/archive_list.h"
+#include "storage/archive_lock.h"
 #include "storage/settings.h"
 #include "storage/store_error.h"
 #include "support/scripted_prompts.h"
@@ -169,6 +170,32 @@ private slots:
         prompts->confirmations.push_back(false);
         QVERIFY(!session->save());
         QCOMPARE(prompts->asked.size(), 3);
+    }
+
+    // Another copy holding the archive: the save waits, asks, and Cancel writes nothing and keeps
+    // the screen; Retry once the other copy is done saves.
+    void aHeldArchiveAsksToTryAgain()
+    {
+        archiveInvoice(1, "Stored");
+        const QByteArray before = ReadFileBytes(archive());
+        screen->setInvoiceNumber(2);
+        screen->setCustomerInfo("Typed");
+        {
+            ArchiveLock other(folder);
+            QVERIFY(other.acquire(nullptr));
+            prompts->retries = {false};
+            QVERIFY(!session->save());
+            QCOMPARE(prompts->asked.size(), 1);
+            QVERIFY2(prompts->asked.first().startsWith("retry/cancel: Projects.json is in use by another copy of "
+                                                       "Tallyvane ("),
+                     qPrintable(prompts->asked.first()));
+            QVERIFY(prompts->asked.first().endsWith("). Try again?"));
+            QCOMPARE(ReadFileBytes(archive()), before);
+            QCOMPARE(screen->customerInfo(), QString("Typed"));
+            QVERIFY(session->hasUnsavedWork());
+        }
+        QVERIFY(session->save());
+        QCOMPARE(ArchivedNumbers(archive()), (std::vector<int> {1, 2}));
     }
 
     void newInvoiceTakesTheNextFreeNumber()

@@ -70,7 +70,7 @@ int lockedSaves(const QString &folder, int first, int last)
             archive.setFilename(folder + QStringLiteral("Projects.json"));
             tally::PlainInvoiceForm form;
             form.number = n;
-            form.date = QStringLiteral("date %1").arg(n);
+            form.setDateText(QStringLiteral("date %1").arg(n));
             tally::SaveInvoice(archive, form);
             lock.release();
             // A pause between saves, as between a person's, lets the other copy take its turn.

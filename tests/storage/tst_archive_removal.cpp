@@ -124,7 +124,7 @@ private slots:
         m_archive = folder + "/Projects.json";
         // Larger than the file size limit below, so that writing it again runs into the limit.
         PlainInvoiceForm form;
-        form.customer = QString(256 * 1024, QChar('x'));
+        form.setCustomerInfo(QString(256 * 1024, QChar('x')));
         SaveInvoice(m_archive, form);
         form.number = 2;
         SaveInvoice(m_archive, form);

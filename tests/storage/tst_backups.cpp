@@ -38,11 +38,11 @@ QStringList Sorted(QStringList names)
 void FillInvoice(PlainInvoiceForm &form, int n)
 {
     form.number = n;
-    form.date = QStringLiteral("March %1, 2024").arg(n);
-    form.customer = QStringLiteral("Customer %1\r\nStreet %1").arg(n);
+    form.setDateText(QStringLiteral("March %1, 2024").arg(n));
+    form.setCustomerInfo(QStringLiteral("Customer %1\r\nStreet %1").arg(n));
     form.items.setCell(0, 1, QStringLiteral("Item %1").arg(n));
     form.items.setCell(1, 1, QString::number(n));
-    form.comment = QStringLiteral("Thanks, %1").arg(n);
+    form.setFinalText(QStringLiteral("Thanks, %1").arg(n));
 }
 
 } // namespace
