@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -243,6 +244,33 @@ private slots:
         QCOMPARE(screen->customerInfo(), QString("Third"));
         QVERIFY(session->hasUnsavedWork());
         QCOMPARE(backups(), 1);
+    }
+
+    // A run of deletes keeps the archive as it was before the first of them, and each invoice
+    // alone, however many there are.
+    void aRunOfDeletesKeepsEveryInvoice()
+    {
+        for (int n = 1; n <= 26; ++n)
+            archiveInvoice(n, QStringLiteral("Customer %1").arg(n));
+        const QByteArray before = ReadFileBytes(archive());
+        for (int n = 1; n <= 25; ++n) {
+            prompts->confirmations.push_back(true);
+            QVERIFY(session->remove(n));
+        }
+        QCOMPARE(ArchivedNumbers(archive()), (std::vector<int> {26}));
+        const QStringList copies = QDir(folder + "Backups").entryList({"Projects-*.json"}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(ReadFileBytes(folder + "Backups/" + copies.first()), before);
+        const QStringList kept = QDir(folder + "Backups/Deleted").entryList({"invoice-*.json"}, QDir::Files);
+        QCOMPARE(kept.size(), 25);
+        for (int n = 1; n <= 25; ++n) {
+            const QStringList mine = kept.filter(QRegularExpression(QStringLiteral("^invoice-%1-").arg(n)));
+            QCOMPARE(mine.size(), 1);
+            InvoiceCopy back;
+            back.setInvoiceNumber(n);
+            QVERIFY(LoadInvoice(folder + "Backups/Deleted/" + mine.first(), back));
+            QCOMPARE(back.customerInfo(), QStringLiteral("Customer %1").arg(n));
+        }
     }
 
     void aFailedLoadLeavesTheScreenAsItWas()
