@@ -27,25 +27,6 @@ bool ReadsAsZero(const QString &shipping)
     return shipping.isEmpty() || (ReadNumber(StripDollar(shipping), value) && value == 0);
 }
 
-// The store's message with the file it is about on a first line. Only a syntax error names no
-// file of its own; the others name the file they are about, which may be another one (a backup).
-QString NamingFile(const QString &path, const QString &message)
-{
-    if (!message.startsWith(QLatin1String("Error at line")))
-        return message;
-    return path + QLatin1Char('\n') + message;
-}
-
-// Runs work on one file; a store error it raises comes out naming that file.
-template<typename Work> auto OnFile(const QString &path, Work work)
-{
-    try {
-        return work();
-    } catch (const StoreError &error) {
-        throw StoreError(NamingFile(path, error.message()));
-    }
-}
-
 } // namespace
 
 QString CalendarDateText(const QDate &date)
@@ -63,6 +44,11 @@ InvoiceSession::InvoiceSession(InvoiceForm &form, InvoiceScreen &screen, Prompts
 QString InvoiceSession::archiveFile() const
 {
     return m_configFolder + QStringLiteral("Projects.json");
+}
+
+std::vector<ArchiveEntry> InvoiceSession::listInvoices() const
+{
+    return OnFile(archiveFile(), [this] { return ListArchive(archiveFile()); });
 }
 
 bool InvoiceSession::hasUnsavedWork()

@@ -2,6 +2,7 @@
 
 #include "invoice/invoice_copy.h"
 #include "invoice/invoice_form.h"
+#include "storage/archive_list.h"
 
 #include <QDate>
 #include <QString>
@@ -40,6 +41,8 @@ public:
 
     QString configFolder() const { return m_configFolder; }
     QString archiveFile() const;
+    // Every archived invoice for the list; a damaged archive raises an error naming it.
+    std::vector<ArchiveEntry> listInvoices() const;
     // Whose invoice the screen holds; the number box shows another one only while a question
     // about leaving is open.
     int shownNumber() const { return m_shownNumber; }

@@ -413,7 +413,13 @@ private slots:
         QVERIFY(WriteFileBytes(archive(), "{ \"1\" : { "));
         QVERIFY(!openList());
         QCOMPARE(prompts->asked.size(), 1);
-        QVERIFY(prompts->asked.first().startsWith("message: Error at line 1, Pos "));
+        QVERIFY(prompts->asked.first().startsWith("message: " + archive() + "\nError at line 1, Pos "));
+        // The CSV export names the damaged file too, and writes nothing.
+        prompts->savePaths = {QDir(folder).filePath("out.csv")};
+        form->findChild<QAction *>("MenuExportCsv")->trigger();
+        QCOMPARE(prompts->asked.size(), 3);
+        QVERIFY(prompts->asked.at(2).startsWith("message: " + archive() + "\nError at line 1, Pos "));
+        QVERIFY(!QFile::exists(QDir(folder).filePath("out.csv")));
     }
 
     // ---- CSV ----
