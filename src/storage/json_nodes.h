@@ -39,17 +39,6 @@ private:
     std::size_t m_capacity = 0;
 };
 
-// A fingerprint of a member name's text (between its quotes, escapes not decoded). Looking a
-// name up among the archive's hundred thousand members then compares fingerprints kept in
-// the nodes instead of reading each name from all over the file.
-inline std::uint32_t nameHash(std::string_view text)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const char c : text)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
-}
-
 enum class Kind : std::uint8_t { Null, False, True, Number, String, Array, Object };
 
 inline bool isContainer(Kind k)
@@ -85,7 +74,7 @@ struct Node
     std::int32_t last = -1;
     std::int32_t next = -1;
     std::uint32_t count = 0;
-    std::uint32_t nameHash = 0; // of a name without escapes
+    std::int32_t index = -1; // an object's member index in its document, once one is built
     std::uint16_t depth = 0;
     Kind kind = Kind::Null;
     std::uint8_t nameFlags = 0;

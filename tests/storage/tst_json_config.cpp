@@ -549,14 +549,23 @@ private slots:
             store.WriteInteger("6000", 6);
             store.WriteInteger("6000", 60);
             QCOMPARE(store.ReadInteger("6000", 0), 60);
+            // Another kind moves a member to the end: the one written with escapes too.
+            store.WriteText("2000", "moved");
+            store.WriteText("5000", "five thousand");
+            QCOMPARE(store.ReadText("2000", ""), QString("moved"));
+            QCOMPARE(store.ReadText("5000", ""), QString("five thousand"));
+            QCOMPARE(store.ReadInteger("1999", 0), 1999);
+            QCOMPARE(store.ReadInteger("2001", 0), 2001);
             store.Flush();
         }
         TJSONConfig reloaded; // a name written twice would not load
         reloaded.setFilename(path);
-        QCOMPARE(reloaded.ReadInteger("5000", 0), 50);
+        QCOMPARE(reloaded.ReadText("5000", ""), QString("five thousand"));
         QCOMPARE(reloaded.ReadInteger("1500", 0), 15);
         QCOMPARE(reloaded.ReadInteger("1501", 0), 1501);
         QCOMPARE(reloaded.ReadInteger("6000", 0), 60);
+        QCOMPARE(reloaded.ReadText("2000", ""), QString("moved"));
+        QVERIFY(test::ReadFileBytes(path).endsWith(",\"6000\":60,\"2000\":\"moved\",\"5000\":\"five thousand\"}"));
     }
 
     // What cannot be mapped, a pipe here, is read to its end.
