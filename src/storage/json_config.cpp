@@ -74,6 +74,16 @@ bool readFile(QFile &file, json::ByteBuffer &data, std::size_t &size)
     }
 }
 
+// A number's text as a double in the C locale's form, whatever the program's locale: "0.5" is a
+// half under de_DE too, where strtod would stop at the point. False when it is no number or
+// does not fit in a double.
+bool parseDouble(std::string_view text, double &value)
+{
+    bool ok = false;
+    value = QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())).toDouble(&ok);
+    return ok;
+}
+
 // A whole number in int range, written as a JSON number or as plain decimal text.
 bool parseInteger(std::string_view text, int &value)
 {
@@ -96,10 +106,8 @@ bool parseInteger(std::string_view text, int &value)
     if (error == std::errc::result_out_of_range)
         return false;
     // Fractions and exponents count when they still give a whole number (12.0, 1e3).
-    const std::string copy(text);
-    char *stop = nullptr;
-    const double d = std::strtod(copy.c_str(), &stop);
-    if (stop != copy.c_str() + copy.size() || !std::isfinite(d) || d != std::trunc(d) || d < INT_MIN || d > INT_MAX)
+    double d = 0;
+    if (!parseDouble(text, d) || !std::isfinite(d) || d != std::trunc(d) || d < INT_MIN || d > INT_MAX)
         return false;
     value = static_cast<int>(d);
     return true;
@@ -268,9 +276,11 @@ bool TJSONConfig::ReadBoolean(const QString &path, bool defaultValue) const
     case Kind::False:
         return false;
     case Kind::Number: {
+        // Any number but zero is true. Read from its digits, this holds whatever the locale,
+        // and also for a number too large or too small for a double (1e400, 1e-400).
         const std::string_view token = m_doc->token(node);
-        const double d = std::strtod(std::string(token).c_str(), nullptr);
-        return d != 0;
+        const std::string_view mantissa = token.substr(0, token.find_first_of("eE"));
+        return mantissa.find_first_of("123456789") != std::string_view::npos;
     }
     case Kind::String: {
         std::string text;

@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <clocale>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 
@@ -44,6 +46,22 @@ QByteArray crlf(const QByteArray &text)
     out.replace("\n", "\r\n");
     return out;
 }
+
+// Switches the C library's locale for as long as it lives.
+class CLocale
+{
+public:
+    explicit CLocale(const char *name) : m_before(std::setlocale(LC_ALL, nullptr))
+    {
+        m_switched = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~CLocale() { std::setlocale(LC_ALL, m_before.c_str()); }
+    bool switched() const { return m_switched; }
+
+private:
+    std::string m_before;
+    bool m_switched = false;
+};
 
 } // namespace
 
@@ -173,6 +191,41 @@ private slots:
         names.clear();
         store.ObjectMemberNames("obj", names);
         QCOMPARE(names, QStringList({"o"}));
+    }
+
+    // Numbers written by hand read the same in a locale with a decimal comma.
+    void numbersReadTheSameInEveryLocale_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("integer");
+        QTest::addColumn<bool>("boolean");
+        QTest::addRow("whole with a point") << QByteArray("12.0") << 12 << true;
+        QTest::addRow("half") << QByteArray("0.5") << -1 << true;
+        QTest::addRow("exponent") << QByteArray("1e2") << 100 << true;
+        QTest::addRow("point and exponent") << QByteArray("2.5E1") << 25 << true;
+        QTest::addRow("zero with a point") << QByteArray("-0.0") << 0 << false;
+        QTest::addRow("text with a point") << QByteArray("\"7.0\"") << 7 << false;
+    }
+    void numbersReadTheSameInEveryLocale()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, integer);
+        QFETCH(bool, boolean);
+        const QString path = file("locale.json");
+        QVERIFY(test::WriteFileBytes(path, "{\"v\" : " + value + "}"));
+        const auto check = [&] {
+            TJSONConfig store;
+            store.setFilename(path);
+            QCOMPARE(store.ReadInteger("v", -1), integer);
+            QCOMPARE(store.ReadBoolean("v", false), boolean);
+        };
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        CLocale german("de_DE.UTF-8");
+        if (!german.switched())
+            QSKIP("the de_DE.UTF-8 locale is not installed (scripts/install-deps --tests makes it)");
+        check();
     }
 
     // Hand-edited kinds read sensibly and never fail.
