@@ -227,10 +227,17 @@ int findForRead(JsonDocument &doc, const QString &path, bool allowObject)
 }
 
 // The object that holds the last name of a path for a write, made as needed; -1 for an empty path.
-int objectForWrite(JsonDocument &doc, const std::vector<std::string> &names)
+// A path deeper than the reader takes is refused before anything changes: the file written
+// from it could never be loaded again. The objects on the way lie at depths 1 to n - 1 and
+// the value at depth n; the reader refuses a container at depth MaxDepth or deeper.
+int objectForWrite(JsonDocument &doc, const std::vector<std::string> &names, bool listValue, const QString &file)
 {
     if (names.empty())
         return -1;
+    const std::size_t deepestContainer = listValue ? names.size() : names.size() - 1;
+    if (deepestContainer >= static_cast<std::size_t>(json::MaxDepth))
+        throw StoreError(
+            QStringLiteral("Unable to write to \"%1\": nesting deeper than %2 levels.").arg(file).arg(json::MaxDepth));
     int node = JsonDocument::Root;
     doc.markChanged(node);
     for (std::size_t i = 0; i + 1 < names.size(); ++i)
@@ -334,7 +341,7 @@ bool TJSONConfig::ReadTextList(const QString &path, QStringList &target, const Q
 void TJSONConfig::WriteText(const QString &path, const QString &value)
 {
     const std::vector<std::string> names = splitPath(path);
-    const int object = objectForWrite(*m_doc, names);
+    const int object = objectForWrite(*m_doc, names, false, m_filename);
     if (object < 0)
         return;
     m_doc->setString(object, names.back(), value.toStdString());
@@ -344,7 +351,7 @@ void TJSONConfig::WriteText(const QString &path, const QString &value)
 void TJSONConfig::WriteInteger(const QString &path, int value)
 {
     const std::vector<std::string> names = splitPath(path);
-    const int object = objectForWrite(*m_doc, names);
+    const int object = objectForWrite(*m_doc, names, false, m_filename);
     if (object < 0)
         return;
     m_doc->setInteger(object, names.back(), value);
@@ -354,7 +361,7 @@ void TJSONConfig::WriteInteger(const QString &path, int value)
 void TJSONConfig::WriteBoolean(const QString &path, bool value)
 {
     const std::vector<std::string> names = splitPath(path);
-    const int object = objectForWrite(*m_doc, names);
+    const int object = objectForWrite(*m_doc, names, false, m_filename);
     if (object < 0)
         return;
     m_doc->setBoolean(object, names.back(), value);
@@ -364,7 +371,7 @@ void TJSONConfig::WriteBoolean(const QString &path, bool value)
 void TJSONConfig::WriteTextList(const QString &path, const QStringList &value)
 {
     const std::vector<std::string> names = splitPath(path);
-    const int object = objectForWrite(*m_doc, names);
+    const int object = objectForWrite(*m_doc, names, true, m_filename);
     if (object < 0)
         return;
     std::vector<std::string> texts;

@@ -228,6 +228,61 @@ private slots:
         check();
     }
 
+    // A path deeper than the reader takes is refused before anything changes: the store never
+    // writes a file that it cannot read back.
+    void writesNoDeeperThanTheReaderTakes_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("text under 511 objects") << 512 << false << false;
+        QTest::addRow("text under 512 objects") << 513 << false << true;
+        QTest::addRow("list under 510 objects") << 511 << true << false;
+        QTest::addRow("list under 511 objects") << 512 << true << true;
+        QTest::addRow("far too deep") << 5000 << false << true;
+    }
+    void writesNoDeeperThanTheReaderTakes()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, list);
+        QFETCH(bool, refused);
+        const QString path = file("deep-write.json");
+        const QByteArray before = "{\r\n  \"kept\" : 1\r\n}";
+        QVERIFY(test::WriteFileBytes(path, before));
+        QStringList names;
+        for (int i = 0; i < depth; ++i)
+            names << QString::number(i % 10);
+        const QString deepPath = names.join('/');
+        TJSONConfig store;
+        store.setFilename(path);
+        store.setFormatted(true);
+        const QString failure = failureOf([&] {
+            if (list)
+                store.WriteTextList(deepPath, {"x"});
+            else
+                store.WriteText(deepPath, "x");
+        });
+        if (refused) {
+            QCOMPARE(failure, QString("Unable to write to \"%1\": nesting deeper than 512 levels.").arg(path));
+            QVERIFY(!store.modified());
+            store.Flush();
+            QCOMPARE(test::ReadFileBytes(path), before);
+            // Nothing of the refused path was made on the way.
+            store.WriteInteger("kept", 2);
+            store.Flush();
+            QCOMPARE(test::ReadFileBytes(path), QByteArray("{\r\n  \"kept\" : 2\r\n}"));
+            return;
+        }
+        QCOMPARE(failure, QString());
+        store.Flush();
+        TJSONConfig again;
+        QCOMPARE(failureOf([&] { again.setFilename(path); }), QString());
+        QStringList read;
+        QVERIFY(again.ReadTextList(deepPath, read, ""));
+        QCOMPARE(read, QStringList {"x"});
+        QCOMPARE(again.ReadInteger("kept", 0), 1);
+    }
+
     // Hand-edited kinds read sensibly and never fail.
     void otherKinds_data()
     {
