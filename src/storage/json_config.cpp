@@ -6,13 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tally {
 
@@ -40,21 +44,20 @@ QString fromUtf8(const std::string &s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// Reads the whole file; false when it cannot be read.
-bool readFile(QFile &file, json::ByteBuffer &data, std::size_t &size)
+enum class ReadOutcome { Whole, Changed, Failed };
+
+bool sameFile(const struct stat &a, const struct stat &b)
 {
-    // A regular file is mapped rather than copied. Anything else (a pipe, a file that cannot
-    // be mapped) is read until its end.
-    struct stat info;
-    if (::fstat(file.handle(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        data = json::ByteBuffer::mapFile(file.handle(), static_cast<std::size_t>(info.st_size));
-        if (data.valid()) {
-            size = data.capacity();
-            return true;
-        }
-    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Reads what a pipe or other stream gives until its end, which no size announces.
+bool readToEnd(int fd, json::ByteBuffer &data, std::size_t &size)
+{
     size = 0;
-    data = json::ByteBuffer(static_cast<std::size_t>(qMax<qint64>(file.size(), 0)) + 1);
+    data = json::ByteBuffer(64 * 1024);
     if (!data.valid())
         return false;
     for (;;) {
@@ -65,12 +68,63 @@ bool readFile(QFile &file, json::ByteBuffer &data, std::size_t &size)
             std::memcpy(bigger.data(), data.data(), size);
             data = std::move(bigger);
         }
-        const qint64 got = file.read(data.data() + size, static_cast<qint64>(data.capacity() - size));
+        const ssize_t got = ::read(fd, data.data() + size, data.capacity() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0)
             return false;
         if (got == 0)
             return true;
         size += static_cast<std::size_t>(got);
+    }
+}
+
+// One read of a regular file whose state before is known. Whole only when the read gave
+// exactly the size the file had, and the file's size, times and identity were the same after.
+ReadOutcome readRegularFile(int fd, const struct stat &before, json::ByteBuffer &data, std::size_t &size)
+{
+    // Room for one byte more than the file held shows a file that grew meanwhile.
+    const auto expected = static_cast<std::size_t>(before.st_size);
+    data = json::ByteBuffer(expected + 1);
+    if (!data.valid())
+        return ReadOutcome::Failed;
+    size = 0;
+    while (size < data.capacity()) {
+        const ssize_t got = ::pread(fd, data.data() + size, data.capacity() - size, static_cast<off_t>(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ReadOutcome::Failed;
+        if (got == 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    struct stat after;
+    if (::fstat(fd, &after) != 0)
+        return ReadOutcome::Failed;
+    return size == expected && sameFile(before, after) ? ReadOutcome::Whole : ReadOutcome::Changed;
+}
+
+// Reads the whole file into memory of the store's own: no later change to the file, by this
+// program or another, can reach the loaded document or what is written from it. A file that
+// changed while it was read (`cp backup Projects.json` rewrites it in place) is read again a
+// few times, giving the other writer a moment to finish; then Changed.
+ReadOutcome readFile(QFile &file, json::ByteBuffer &data, std::size_t &size)
+{
+    const int fd = file.handle();
+    struct stat before;
+    if (::fstat(fd, &before) != 0)
+        return ReadOutcome::Failed;
+    if (!S_ISREG(before.st_mode))
+        return readToEnd(fd, data, size) ? ReadOutcome::Whole : ReadOutcome::Failed;
+    constexpr int Attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        const ReadOutcome outcome = readRegularFile(fd, before, data, size);
+        if (outcome != ReadOutcome::Changed || attempt == Attempts)
+            return outcome;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+        if (::fstat(fd, &before) != 0)
+            return ReadOutcome::Failed;
     }
 }
 
@@ -166,9 +220,14 @@ void LoadJsonFile(const QString &path, JsonDocument &doc, json::LoadWatcher *wat
     QFile file(path);
     json::ByteBuffer data;
     std::size_t size = 0;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !readFile(file, data, size))
-        fail(QStringLiteral("Unable to open file \"%1\"").arg(path));
+    const ReadOutcome read
+        = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? readFile(file, data, size) : ReadOutcome::Failed;
     file.close();
+    if (read == ReadOutcome::Failed)
+        fail(QStringLiteral("Unable to open file \"%1\"").arg(path));
+    if (read == ReadOutcome::Changed)
+        fail(QStringLiteral("Unable to read file \"%1\": another program changed it while it was being read.")
+                 .arg(path));
     bool isObject = false;
     try {
         isObject = doc.load(data, size, watcher);

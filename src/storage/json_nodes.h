@@ -4,38 +4,31 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 namespace tally::json {
 
-// An owned block of bytes: a file's text, either copied into memory or mapped read-only.
+// An owned block of memory that a file's text is read into.
 class ByteBuffer
 {
 public:
     ByteBuffer() = default;
     // An empty buffer (valid() false) when there is no memory.
     explicit ByteBuffer(std::size_t capacity)
-        : m_data(static_cast<char *>(std::malloc(capacity > 0 ? capacity : 1)), Release {0}),
-          m_capacity(m_data ? capacity : 0)
+        : m_data(static_cast<char *>(std::malloc(capacity > 0 ? capacity : 1))), m_capacity(m_data ? capacity : 0)
     {
     }
-    // The first size bytes of an open file, mapped read-only; an empty buffer when the file
-    // cannot be mapped.
-    static ByteBuffer mapFile(int fd, std::size_t size);
 
     bool valid() const { return m_data != nullptr; }
-    // Only a buffer made with a capacity may be written through.
     char *data() const { return m_data.get(); }
     std::size_t capacity() const { return m_capacity; }
 
 private:
-    struct Release
+    struct Free
     {
-        std::size_t mappedSize; // 0 for memory from malloc
-        void operator()(char *p) const;
+        void operator()(char *p) const { std::free(p); }
     };
-    std::unique_ptr<char, Release> m_data;
+    std::unique_ptr<char, Free> m_data;
     std::size_t m_capacity = 0;
 };
 

@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <clocale>
 #include <functional>
 #include <string>
@@ -676,7 +678,114 @@ private slots:
         QVERIFY(test::ReadFileBytes(path).endsWith(",\"6000\":60,\"2000\":\"moved\",\"5000\":\"five thousand\"}"));
     }
 
-    // What cannot be mapped, a pipe here, is read to its end.
+    // Another program changes the file in place after the store loaded it, as a truncation or
+    // `cp backup Projects.json` does: the store writes what it held plus its change.
+    void fileChangedUnderALoadedStore_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addRow("truncated") << "truncate";
+        QTest::addRow("cut in half") << "half";
+        QTest::addRow("rewritten in place, same size") << "rewrite";
+    }
+    void fileChangedUnderALoadedStore()
+    {
+        QFETCH(QString, change);
+        const QString path = file("changed.json");
+        const QString reference = file("reference.json");
+        QFile::remove(path);
+        QFile::remove(reference);
+        {
+            TJSONConfig store;
+            store.setFilename(path);
+            store.setFormatted(true);
+            for (int n = 1; n <= 50; ++n) {
+                store.WriteText(QString::number(n) + "/date", QString("1/%1/2024").arg(n));
+                store.WriteTextList(QString::number(n) + "/items/item_column", {"Items", "Widget"});
+            }
+            store.Flush();
+        }
+        const QByteArray original = test::ReadFileBytes(path);
+        QVERIFY(QFile::copy(path, reference));
+
+        TJSONConfig store;
+        store.setFilename(path);
+        store.setFormatted(true);
+        QCOMPARE(store.ReadText("25/date", ""), QString("1/25/2024"));
+        QFile other(path);
+        QVERIFY(other.open(QIODevice::ReadWrite));
+        if (change == "truncate") {
+            QVERIFY(other.resize(0));
+        } else if (change == "half") {
+            QVERIFY(other.resize(original.size() / 2));
+        } else {
+            QByteArray changed = original;
+            changed.replace("Widget", "Gadget");
+            QVERIFY(other.write(changed) == original.size());
+        }
+        other.close();
+        store.WriteText("25/date", "changed");
+        store.Flush();
+
+        TJSONConfig expected;
+        expected.setFilename(reference);
+        expected.setFormatted(true);
+        expected.WriteText("25/date", "changed");
+        expected.Flush();
+        QCOMPARE(test::ReadFileBytes(path), test::ReadFileBytes(reference));
+        TJSONConfig again;
+        QCOMPARE(failureOf([&] { again.setFilename(path); }), QString());
+        QCOMPARE(again.ReadText("25/date", ""), QString("changed"));
+    }
+
+    // A file that another program keeps rewriting while stores load it is loaded only as one
+    // of its whole versions; otherwise the load fails, never giving a mix of two versions.
+    void fileRewrittenWhileBeingRead()
+    {
+        const QString path = file("rewritten.json");
+        // Versions of different sizes, whose filling tells which version it belongs to.
+        const auto filling = [](int k) { return QByteArray(256 * 1024 + 4096 * k, char('a' + k)); };
+        const auto version
+            = [&](int k) { return "{\"v\" : " + QByteArray::number(k) + ", \"fill\" : \"" + filling(k) + "\"}"; };
+        QVERIFY(test::WriteFileBytes(path, version(0)));
+        std::atomic<bool> stop {false};
+        std::thread writer([&] {
+            for (int k = 1; !stop; k = k % 20 + 1) {
+                QFile f(path); // emptied and written again in place, as cp does
+                if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                    f.write(version(k));
+            }
+        });
+        QStringList wrong;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1500 && wrong.isEmpty()) {
+            TJSONConfig store;
+            const QString failure = failureOf([&] { store.setFilename(path); });
+            if (failure.isEmpty()) {
+                const int k = store.ReadInteger("v", -1);
+                if (k < 0 || store.ReadText("fill", "") != QString::fromLatin1(filling(k)))
+                    wrong << QString("loaded a mix of versions (v = %1)").arg(k);
+            } else if (!failure.startsWith("Error at line") && !failure.contains(path)) {
+                wrong << failure;
+            }
+        }
+        stop = true;
+        writer.join();
+        QCOMPARE(wrong, QStringList());
+    }
+
+    // A regular file that reads longer or shorter than its size is refused, naming it: here a
+    // file of the kernel's, whose size is 0 whatever it holds.
+    void readDisagreeingWithTheSizeIsRefused()
+    {
+        const QString path = "/proc/self/status";
+        if (!QFileInfo(path).isFile() || QFileInfo(path).size() != 0)
+            QSKIP("no /proc/self/status of size 0 here");
+        QCOMPARE(loadFailure(path),
+                 QString("Unable to read file \"%1\": another program changed it while it was being read.").arg(path));
+    }
+
+    // A pipe, which has no size to go by, is read to its end.
     void pipeReadToItsEnd()
     {
         const QString path = file("pipe.json");
