@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -79,18 +80,37 @@ bool readToEnd(int fd, json::ByteBuffer &data, std::size_t &size)
     }
 }
 
+// Memory for a file's text of this size. A large file's buffer asks the kernel for 2 MB
+// pages. On the virtual machines the store is measured on, first touching fresh memory costs
+// about 15 us per 4 kB page: reading the 145 MB archive into 4 kB pages took 530-590 ms and
+// parsing it there 530-580 ms, against 30-140 ms and 250-330 ms in 2 MB pages
+// (bench/README.md). Where the kernel gives no such pages the advice is ignored and the
+// buffer is plain memory.
+json::ByteBuffer textBuffer(std::size_t size)
+{
+    constexpr std::size_t HugePage = 2 * 1024 * 1024;
+    if (size < 2 * HugePage)
+        return json::ByteBuffer(size);
+    const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
+    json::ByteBuffer buffer(rounded, HugePage);
+    if (buffer.valid())
+        ::madvise(buffer.data(), rounded, MADV_HUGEPAGE);
+    return buffer;
+}
+
 // One read of a regular file whose state before is known. Whole only when the read gave
 // exactly the size the file had, and the file's size, times and identity were the same after.
 ReadOutcome readRegularFile(int fd, const struct stat &before, json::ByteBuffer &data, std::size_t &size)
 {
-    // Room for one byte more than the file held shows a file that grew meanwhile.
+    // Reading up to one byte more than the file held shows a file that grew meanwhile.
     const auto expected = static_cast<std::size_t>(before.st_size);
-    data = json::ByteBuffer(expected + 1);
+    const std::size_t limit = expected + 1;
+    data = textBuffer(limit);
     if (!data.valid())
         return ReadOutcome::Failed;
     size = 0;
-    while (size < data.capacity()) {
-        const ssize_t got = ::pread(fd, data.data() + size, data.capacity() - size, static_cast<off_t>(size));
+    while (size < limit) {
+        const ssize_t got = ::pread(fd, data.data() + size, limit - size, static_cast<off_t>(size));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -13,9 +13,12 @@ class ByteBuffer
 {
 public:
     ByteBuffer() = default;
-    // An empty buffer (valid() false) when there is no memory.
-    explicit ByteBuffer(std::size_t capacity)
-        : m_data(static_cast<char *>(std::malloc(capacity > 0 ? capacity : 1))), m_capacity(m_data ? capacity : 0)
+    // An empty buffer (valid() false) when there is no memory. An alignment, when given, is a
+    // power of two that divides the capacity.
+    explicit ByteBuffer(std::size_t capacity, std::size_t alignment = 0)
+        : m_data(static_cast<char *>(alignment > 0 ? std::aligned_alloc(alignment, capacity)
+                                                   : std::malloc(capacity > 0 ? capacity : 1))),
+          m_capacity(m_data ? capacity : 0)
     {
     }
 

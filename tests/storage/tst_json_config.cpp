@@ -678,6 +678,38 @@ private slots:
         QVERIFY(test::ReadFileBytes(path).endsWith(",\"6000\":60,\"2000\":\"moved\",\"5000\":\"five thousand\"}"));
     }
 
+    // A file's text is read whole at every size, also where the buffer for a large file is
+    // laid out in 2 MB pages; what is copied from it into a save is the file's own bytes.
+    void filesOfEverySizeReadWhole_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addRow("small") << 100;
+        QTest::addRow("just below 4 MB") << 4 * 1024 * 1024 - 1;
+        QTest::addRow("exactly 4 MB") << 4 * 1024 * 1024;
+        QTest::addRow("just above 6 MB") << 6 * 1024 * 1024 + 1;
+    }
+    void filesOfEverySizeReadWhole()
+    {
+        QFETCH(int, size);
+        const QString path = file("sized.json");
+        // {"a" : "xxx...", "b" : 1} filled to the size, formatted as the writer would.
+        const QByteArray head = "{\r\n  \"a\" : \"";
+        const QByteArray tail = "\",\r\n  \"b\" : 1\r\n}";
+        QByteArray text = head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+        for (qsizetype i = head.size(); i + tail.size() < text.size(); i += 997)
+            text[i] = char('a' + i % 26);
+        QVERIFY(test::WriteFileBytes(path, text));
+        TJSONConfig store;
+        store.setFilename(path);
+        store.setFormatted(true);
+        QCOMPARE(store.document().source().size(), std::size_t(size));
+        QVERIFY(store.document().source() == std::string_view(text.constData(), std::size_t(size)));
+        store.WriteInteger("b", 2);
+        store.Flush();
+        text.replace(text.size() - 4, 1, "2");
+        QCOMPARE(test::ReadFileBytes(path), text);
+    }
+
     // Another program changes the file in place after the store loaded it, as a truncation or
     // `cp backup Projects.json` does: the store writes what it held plus its change.
     void fileChangedUnderALoadedStore_data()
