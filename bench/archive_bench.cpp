@@ -2,10 +2,11 @@
 //
 //   archive_bench [--invoices N] [--reps R] [--dir FOLDER] [--from ARCHIVE] [--keep]
 //
-// Builds an archive of N invoices (5 item lines, 2 taxes) with the program's own store,
-// then measures, median of R runs each: reading the file's bytes; writing the same bytes
-// to a new file with fdatasync and rename (the least any save can cost); LoadInvoice of
-// one number; SaveInvoice of one number; and the peak memory of the process.
+// Builds an archive of N invoices (5 item lines, 2 taxes) with the program's own store, and
+// one of 5,000 before it: the build time per invoice at both sizes, and their ratio, show
+// whether writing through one store stays linear. Then it measures, median of R runs each: reading the file's bytes;
+// writing the same bytes to a new file with fdatasync and rename (the least any save can cost); LoadInvoice of one
+// number; SaveInvoice of one number; and the peak memory of the process.
 // --from measures a copy of an existing archive instead of building one; --keep leaves
 // the temporary folder in place.
 
@@ -59,6 +60,9 @@ bool writeFloor(const QByteArray &bytes, const QString &target)
 
 } // namespace
 
+// The smaller archive that the build of the full one is compared with.
+constexpr int SmallArchive = 5000;
+
 int main(int argc, char *argv[])
 {
     const ArchiveOptions options = ParseArchiveOptions(argc, argv);
@@ -67,6 +71,7 @@ int main(int argc, char *argv[])
     const QString &folder = options.folder;
     const QString &from = options.from;
     const bool keep = options.keep;
+    double smallPerInvoice = 0;
     QTemporaryDir tmp(folder.isEmpty() ? QDir::tempPath() + "/archive_bench-XXXXXX" : folder + "/archive_bench-XXXXXX");
     if (!tmp.isValid()) {
         std::fprintf(stderr, "cannot create a temporary folder\n");
@@ -80,6 +85,17 @@ int main(int argc, char *argv[])
 
     QElapsedTimer clock;
     clock.start();
+    if (from.isEmpty() && invoices > SmallArchive) {
+        const QString small = tmp.filePath("Small.json");
+        if (!buildArchive(small, SmallArchive)) {
+            std::fprintf(stderr, "building the archive failed\n");
+            return 1;
+        }
+        smallPerInvoice = msSince(clock) * 1000 / SmallArchive;
+        std::printf("build: %d invoices, %.1f us each\n", SmallArchive, smallPerInvoice);
+        QFile::remove(small);
+        clock.start();
+    }
     if (!from.isEmpty()) {
         if (!QFile::copy(from, archive)) {
             std::fprintf(stderr, "cannot copy %s\n", qPrintable(from));
@@ -94,9 +110,15 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "building the archive failed\n");
         return 1;
     }
+    const double buildMs = msSince(clock);
     const qint64 fileSize = QFileInfo(archive).size();
     std::printf("invoices: %d\nfile: %.1f MB (built in %.1f s)\n", invoices, static_cast<double>(fileSize) / 1e6,
-                msSince(clock) / 1000);
+                buildMs / 1000);
+    if (smallPerInvoice > 0) {
+        const double perInvoice = buildMs * 1000 / invoices;
+        std::printf("build: %d invoices, %.1f us each\nbuild per invoice, %d against %d: %.2f\n", invoices, perInvoice,
+                    invoices, SmallArchive, perInvoice / smallPerInvoice);
+    }
 
     const int number = (invoices + 1) / 2;
     PlainInvoiceForm form;

@@ -4,6 +4,7 @@
 #include "invoice/money_text.h"
 #include "storage/archive.h"
 #include "storage/archive_list.h"
+#include "storage/archive_lock.h"
 #include "storage/archive_removal.h"
 #include "storage/backups.h"
 #include "storage/json_config.h"
@@ -26,25 +27,6 @@ bool ReadsAsZero(const QString &shipping)
     return shipping.isEmpty() || (ReadNumber(StripDollar(shipping), value) && value == 0);
 }
 
-// The store's message with the file it is about on a first line. Only a syntax error names no
-// file of its own; the others name the file they are about, which may be another one (a backup).
-QString NamingFile(const QString &path, const QString &message)
-{
-    if (!message.startsWith(QLatin1String("Error at line")))
-        return message;
-    return path + QLatin1Char('\n') + message;
-}
-
-// Runs work on one file; a store error it raises comes out naming that file.
-template<typename Work> auto OnFile(const QString &path, Work work)
-{
-    try {
-        return work();
-    } catch (const StoreError &error) {
-        throw StoreError(NamingFile(path, error.message()));
-    }
-}
-
 } // namespace
 
 QString CalendarDateText(const QDate &date)
@@ -62,6 +44,11 @@ InvoiceSession::InvoiceSession(InvoiceForm &form, InvoiceScreen &screen, Prompts
 QString InvoiceSession::archiveFile() const
 {
     return m_configFolder + QStringLiteral("Projects.json");
+}
+
+std::vector<ArchiveEntry> InvoiceSession::listInvoices() const
+{
+    return OnFile(archiveFile(), [this] { return ListArchive(archiveFile()); });
 }
 
 bool InvoiceSession::hasUnsavedWork()
@@ -90,25 +77,63 @@ bool InvoiceSession::save()
     m_screen.commitEdits();
     const QString file = archiveFile();
     const int number = m_form.invoiceNumber();
-    const bool saved = OnFile(file, [&] {
-        // One load of the archive serves the question and the save.
-        TJSONConfig archive;
-        archive.setFilename(file);
-        if (m_storedOrigin != number && archive.HasObject(QString::number(number))
-            && !m_prompts.askReplace(QStringLiteral("Invoice %1 is already saved. Replace it?").arg(number)))
+    bool replaceAgreed = false;
+    for (;;) {
+        const Written written = OnFile(file, [&] { return writeShownInvoice(number, replaceAgreed); });
+        if (written == Written::Done)
+            break;
+        if (written == Written::Cancelled)
             return false;
-        if (!m_archiveBackedUp && QFileInfo::exists(file)) {
-            BackUpArchive(m_configFolder);
-            m_archiveBackedUp = true;
-        }
-        SaveInvoice(archive, m_form);
-        return true;
-    });
-    if (!saved)
-        return false;
+        // Asked with the archive let go, so another copy is never kept waiting on a question;
+        // the write then reads the archive again.
+        if (!m_prompts.askReplace(QStringLiteral("Invoice %1 is already saved. Replace it?").arg(number)))
+            return false;
+        replaceAgreed = true;
+    }
     m_storedOrigin = number;
     CopyInvoice(m_form, m_baseline);
     return true;
+}
+
+InvoiceSession::Written InvoiceSession::writeShownInvoice(int number, bool replaceAgreed)
+{
+    ArchiveLock lock(m_configFolder);
+    if (!takeArchive(lock))
+        return Written::Cancelled;
+    // Loaded only now, under the lock, so that what another copy saved meanwhile stays.
+    const QString file = archiveFile();
+    TJSONConfig archive;
+    archive.setFilename(file);
+    if (!replaceAgreed && m_storedOrigin != number && archive.HasObject(QString::number(number)))
+        return Written::NeedsReplaceQuestion;
+    backUpOnce();
+    SaveInvoice(archive, m_form);
+    return Written::Done;
+}
+
+bool InvoiceSession::takeArchive(ArchiveLock &lock)
+{
+    // Without the folder there is nothing to share, and the write fails with its own message.
+    if (!QFileInfo(m_configFolder).isDir())
+        return true;
+    try {
+        return lock.acquire([this](const QString &holder) {
+            return m_prompts.askRetry(
+                QStringLiteral("Projects.json is in use by another copy of Tallyvane (%1). Try again?").arg(holder));
+        });
+    } catch (const StoreError &) {
+        // A folder that takes no new file (a full disk, no rights) takes no new archive either:
+        // the write that follows fails with the archive's own message.
+        return true;
+    }
+}
+
+void InvoiceSession::backUpOnce()
+{
+    if (m_archiveBackedUp || !QFileInfo::exists(archiveFile()))
+        return;
+    BackUpArchive(m_configFolder);
+    m_archiveBackedUp = true;
 }
 
 void InvoiceSession::show(int number)
@@ -210,8 +235,12 @@ bool InvoiceSession::remove(int number)
         return false;
     const QString file = archiveFile();
     const bool deleted = OnFile(file, [&] {
-        BackUpArchive(m_configFolder);
-        return DeleteInvoice(file, number);
+        ArchiveLock lock(m_configFolder);
+        if (!takeArchive(lock))
+            return false;
+        backUpOnce();
+        return DeleteInvoice(file, number,
+                             [&](std::string_view invoice) { BackUpDeletedInvoice(m_configFolder, number, invoice); });
     });
     // The invoice on screen stays, now as unsaved work: what loading its number shows has changed.
     if (deleted && number == m_shownNumber)

@@ -2,12 +2,14 @@
 
 #include "invoice/invoice_copy.h"
 #include "invoice/invoice_form.h"
+#include "storage/archive_list.h"
 
 #include <QDate>
 #include <QString>
 
 namespace tally {
 
+class ArchiveLock;
 class Prompts;
 struct PrinterFont;
 
@@ -39,6 +41,8 @@ public:
 
     QString configFolder() const { return m_configFolder; }
     QString archiveFile() const;
+    // Every archived invoice for the list; a damaged archive raises an error naming it.
+    std::vector<ArchiveEntry> listInvoices() const;
     // Whose invoice the screen holds; the number box shows another one only while a question
     // about leaving is open.
     int shownNumber() const { return m_shownNumber; }
@@ -75,6 +79,14 @@ public:
     void keepLastState(const PrinterFont &font, const QString &selectedPrinter);
 
 private:
+    enum class Written { Done, Cancelled, NeedsReplaceQuestion };
+    // One read-modify-write of the archive under its lock; it asks nothing but whether to wait
+    // for another copy that holds the archive.
+    Written writeShownInvoice(int number, bool replaceAgreed);
+    // False when the user stops waiting for another copy.
+    bool takeArchive(ArchiveLock &lock);
+    // The first change of the archive in a run keeps a copy of it as it was.
+    void backUpOnce();
     // Takes what loading the number shown would show as the state without unsaved work.
     void takeBaselineFromArchive();
     void takeScreenAsBaseline();

@@ -12,7 +12,6 @@
 #include "invoice/user_error.h"
 #include "printing/fitted_image.h"
 #include "printing/printer_service.h"
-#include "storage/archive_list.h"
 #include "storage/kept_logo.h"
 #include "storage/store_error.h"
 
@@ -371,7 +370,7 @@ void TMainForm::newInvoice()
 void TMainForm::openInvoiceList()
 {
     // A damaged archive stops here with the store's message, before any list opens.
-    auto *list = new OpenInvoiceForm(ListArchive(m_session->archiveFile()), this);
+    auto *list = new OpenInvoiceForm(m_session->listInvoices(), this);
     list->setAttribute(Qt::WA_DeleteOnClose);
     list->openInvoice = [this](int number) {
         bool opened = false;

@@ -8,6 +8,7 @@
 #include "printing/printer_service.h"
 #include "storage/archive_csv.h"
 #include "storage/settings.h"
+#include "storage/store_error.h"
 
 #include <QDir>
 
@@ -54,7 +55,7 @@ void InvoiceOutput::exportArchiveCsv(const QString &archiveFile)
         QStringLiteral("Export Archive as CSV"), QDir(DefaultExportFolder()).filePath(QStringLiteral("Invoices.csv")),
         QStringLiteral("CSV files (*.csv)"));
     if (path)
-        ExportArchiveCsv(archiveFile, *path);
+        OnFile(archiveFile, [&] { ExportArchiveCsv(archiveFile, *path); });
 }
 
 void InvoiceOutput::selectKeptPrinter(const QString &printerName)

@@ -158,6 +158,16 @@ bool QtPrompts::askYesNo(const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool QtPrompts::askRetry(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Retry | QMessageBox::Cancel, m_parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Retry);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Retry;
+}
+
 std::optional<QString> QtPrompts::saveFile(const QString &title, const QString &suggestedPath, const QString &filter)
 {
     // QFileDialog asks before replacing an existing file unless told not to.

@@ -31,6 +31,7 @@ public:
     SaveChoice askSaveDiscardCancel(const QString &text) override;
     bool askReplace(const QString &text) override;
     bool askYesNo(const QString &text) override;
+    bool askRetry(const QString &text) override;
     std::optional<QString> saveFile(const QString &title, const QString &suggestedPath, const QString &filter) override;
 
 private:

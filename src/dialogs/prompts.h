@@ -47,6 +47,8 @@ public:
     virtual bool askReplace(const QString &text) = 0;
     // Yes or No (the default); true for Yes.
     virtual bool askYesNo(const QString &text) = 0;
+    // Retry (the default) or Cancel; true for Retry.
+    virtual bool askRetry(const QString &text) = 0;
     // A save-file dialog titled title, opening on suggestedPath, that asks before replacing a
     // file; the chosen path, or nothing when cancelled.
     virtual std::optional<QString> saveFile(const QString &title, const QString &suggestedPath, const QString &filter)

@@ -7,9 +7,10 @@
 
 namespace tally {
 
-// How old a lock must be before a copy of the program on another machine (a shared folder)
-// takes it over. Far longer than any save or backup of a large archive takes; a lock whose
-// process has died on this machine is taken over at once, whatever its age.
+// How old a lock must be before it counts as abandoned even though its holder cannot be seen
+// to have died (it runs on another machine sharing the folder, or holds on far too long). Far
+// longer than any save or backup of a large archive takes; a lock whose process has died on this
+// machine is taken over at once, whatever its age.
 constexpr int ArchiveLockStaleMs = 5 * 60 * 1000;
 
 // Keeps two copies of the program from losing each other's changes to the archive. Each

@@ -1,5 +1,7 @@
 #include "storage/archive_removal.h"
 
+#include "storage/archive_list.h"
+
 #include "storage/durable_file.h"
 #include "storage/json_config.h"
 #include "storage/json_document.h"
@@ -14,12 +16,6 @@
 namespace tally {
 
 namespace {
-
-bool NameIs(const JsonDocument &doc, int member, const std::string &name)
-{
-    std::string_view plain;
-    return doc.plainName(member, plain) ? plain == name : doc.name(member) == name;
-}
 
 // What the check of a cut compares: every top-level member's name, kind and length of text.
 using MemberShape = std::tuple<std::string, JsonDocument::Kind, std::uint64_t>;
@@ -41,12 +37,12 @@ bool DeleteInvoice(const QString &archiveFile, int number, const std::function<v
     TJSONConfig store;
     store.setFilename(archiveFile);
     JsonDocument &doc = store.document();
-    const std::string key = std::to_string(number);
     std::vector<MemberShape> expected;
     int before = -1;
     int found = -1;
     for (int m = doc.firstChild(JsonDocument::Root); m >= 0; m = doc.next(m)) {
-        if (found < 0 && doc.kind(m) == JsonDocument::Kind::Object && NameIs(doc, m, key))
+        int named = 0;
+        if (found < 0 && IsInvoiceMember(doc, doc.nodeAt(m), named) && named == number)
             found = m;
         else
             expected.push_back(ShapeOf(doc, m));

@@ -1,21 +1,44 @@
 #include "storage/backups.h"
 
 #include "storage/durable_file.h"
+#include "storage/json_document.h"
 #include "storage/store_error.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace tally {
 
 namespace {
 
-const QRegularExpression BackupName(QStringLiteral("^Projects-(\\d{8}-\\d{6})(?:-(\\d+))?\\.json$"));
+// Copies made by earlier versions carry "-2", "-3", ... for a second copy in one second.
+const QRegularExpression BackupName(QStringLiteral("^Projects-(\\d{8}-\\d{6})(?:[-_](\\d+))?\\.json$"));
 
-void DeleteOldBackups(QDir &folder)
+// 2024-02-09 07:05:03 UTC → "20240209-070503", in whichever zone now is given.
+QString Stamp(const QDateTime &now)
+{
+    return now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+// folder/<stem>.json, or when that is taken the first free of <stem>_02.json, <stem>_03.json, ...
+// "_" sorts after ".", so every further copy of a second sorts after its first as text; the
+// two digits keep the order up to 99 copies in one second.
+QString FreeName(const QDir &folder, const QString &stem)
+{
+    QString path = folder.filePath(stem + QStringLiteral(".json"));
+    for (int count = 2; QFileInfo::exists(path); ++count)
+        path = folder.filePath(QStringLiteral("%1_%2.json").arg(stem).arg(count, 2, 10, QLatin1Char('0')));
+    return path;
+}
+
+void DeleteOldBackups(QDir &folder, const QDateTime &now)
 {
     struct Backup
     {
@@ -29,13 +52,19 @@ void DeleteOldBackups(QDir &folder)
         if (match.hasMatch())
             backups.push_back({match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(), name});
     }
-    if (backups.size() <= static_cast<std::size_t>(KeptBackups))
-        return;
+    // Newest first, so the first copy met on each day is that day's newest.
     std::sort(backups.begin(), backups.end(), [](const Backup &a, const Backup &b) {
-        return a.stamp != b.stamp ? a.stamp < b.stamp : a.count < b.count;
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.count > b.count;
     });
-    for (std::size_t i = 0; i + KeptBackups < backups.size(); ++i)
-        folder.remove(backups[i].name);
+    const QString firstKeptDay = now.toUTC().date().addDays(1 - KeptBackupDays).toString(QStringLiteral("yyyyMMdd"));
+    QString day;
+    for (std::size_t i = 0; i < backups.size(); ++i) {
+        const QString dayOfCopy = backups[i].stamp.left(8);
+        const bool newestOfItsDay = dayOfCopy != day;
+        day = dayOfCopy;
+        if (i >= static_cast<std::size_t>(KeptBackups) && !(newestOfItsDay && dayOfCopy >= firstKeptDay))
+            folder.remove(backups[i].name);
+    }
 }
 
 } // namespace
@@ -43,10 +72,7 @@ void DeleteOldBackups(QDir &folder)
 QString BackUpArchive(const QString &configFolder, const QDateTime &now)
 {
     QDir folder(configFolder + QStringLiteral("Backups"));
-    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = folder.filePath(QStringLiteral("Projects-%1.json").arg(stamp));
-    for (int count = 2; QFile::exists(path); ++count)
-        path = folder.filePath(QStringLiteral("Projects-%1-%2.json").arg(stamp).arg(count));
+    const QString path = FreeName(folder, QStringLiteral("Projects-") + Stamp(now));
     QFile source(configFolder + QStringLiteral("Projects.json"));
     if (!folder.mkpath(QStringLiteral(".")) || !source.open(QIODevice::ReadOnly))
         throw StoreError(QStringLiteral("Unable to create file \"%1\"").arg(path));
@@ -61,7 +87,35 @@ QString BackUpArchive(const QString &configFolder, const QDateTime &now)
                 return false;
         }
     });
-    DeleteOldBackups(folder);
+    DeleteOldBackups(folder, now);
+    return path;
+}
+
+QString BackUpDeletedInvoice(const QString &configFolder, int number, std::string_view invoice, const QDateTime &now)
+{
+    QDir folder(configFolder + QStringLiteral("Backups/Deleted"));
+    const QString path = FreeName(folder, QStringLiteral("invoice-%1-%2").arg(number).arg(Stamp(now)));
+    const StoreError cannotCreate(QStringLiteral("Unable to create file \"%1\"").arg(path));
+    // Read and written again by the store, so the file has the layout of an archive saved with
+    // just this invoice, whatever the layout of the archive it came from.
+    const std::string text = "{\"" + std::to_string(number) + "\":" + std::string(invoice) + "}";
+    json::ByteBuffer bytes(text.size());
+    if (!bytes.valid())
+        throw cannotCreate;
+    std::memcpy(bytes.data(), text.data(), text.size());
+    JsonDocument doc;
+    bool loaded = false;
+    try {
+        loaded = doc.load(bytes, text.size());
+    } catch (const json::SyntaxError &) {
+    }
+    if (!loaded || doc.childCount(JsonDocument::Root) != 1
+        || doc.kind(doc.firstChild(JsonDocument::Root)) != JsonDocument::Kind::Object
+        || !folder.mkpath(QStringLiteral(".")))
+        throw cannotCreate;
+    json::StringSink formatted;
+    doc.write(formatted, true);
+    WriteFileDurably(path, QByteArray::fromStdString(formatted.text));
     return path;
 }
 

@@ -6,13 +6,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tally {
 
@@ -40,21 +45,20 @@ QString fromUtf8(const std::string &s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// Reads the whole file; false when it cannot be read.
-bool readFile(QFile &file, json::ByteBuffer &data, std::size_t &size)
+enum class ReadOutcome { Whole, Changed, Failed };
+
+bool sameFile(const struct stat &a, const struct stat &b)
 {
-    // A regular file is mapped rather than copied. Anything else (a pipe, a file that cannot
-    // be mapped) is read until its end.
-    struct stat info;
-    if (::fstat(file.handle(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        data = json::ByteBuffer::mapFile(file.handle(), static_cast<std::size_t>(info.st_size));
-        if (data.valid()) {
-            size = data.capacity();
-            return true;
-        }
-    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Reads what a pipe or other stream gives until its end, which no size announces.
+bool readToEnd(int fd, json::ByteBuffer &data, std::size_t &size)
+{
     size = 0;
-    data = json::ByteBuffer(static_cast<std::size_t>(qMax<qint64>(file.size(), 0)) + 1);
+    data = json::ByteBuffer(64 * 1024);
     if (!data.valid())
         return false;
     for (;;) {
@@ -65,13 +69,93 @@ bool readFile(QFile &file, json::ByteBuffer &data, std::size_t &size)
             std::memcpy(bigger.data(), data.data(), size);
             data = std::move(bigger);
         }
-        const qint64 got = file.read(data.data() + size, static_cast<qint64>(data.capacity() - size));
+        const ssize_t got = ::read(fd, data.data() + size, data.capacity() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0)
             return false;
         if (got == 0)
             return true;
         size += static_cast<std::size_t>(got);
     }
+}
+
+// Memory for a file's text of this size. A large file's buffer asks the kernel for 2 MB
+// pages. On the virtual machines the store is measured on, first touching fresh memory costs
+// about 15 us per 4 kB page: reading the 145 MB archive into 4 kB pages took 530-590 ms and
+// parsing it there 530-580 ms, against 30-140 ms and 250-330 ms in 2 MB pages
+// (bench/README.md). Where the kernel gives no such pages the advice is ignored and the
+// buffer is plain memory.
+json::ByteBuffer textBuffer(std::size_t size)
+{
+    constexpr std::size_t HugePage = 2 * 1024 * 1024;
+    if (size < 2 * HugePage)
+        return json::ByteBuffer(size);
+    const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
+    json::ByteBuffer buffer(rounded, HugePage);
+    if (buffer.valid())
+        ::madvise(buffer.data(), rounded, MADV_HUGEPAGE);
+    return buffer;
+}
+
+// One read of a regular file whose state before is known. Whole only when the read gave
+// exactly the size the file had, and the file's size, times and identity were the same after.
+ReadOutcome readRegularFile(int fd, const struct stat &before, json::ByteBuffer &data, std::size_t &size)
+{
+    // Reading up to one byte more than the file held shows a file that grew meanwhile.
+    const auto expected = static_cast<std::size_t>(before.st_size);
+    const std::size_t limit = expected + 1;
+    data = textBuffer(limit);
+    if (!data.valid())
+        return ReadOutcome::Failed;
+    size = 0;
+    while (size < limit) {
+        const ssize_t got = ::pread(fd, data.data() + size, limit - size, static_cast<off_t>(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ReadOutcome::Failed;
+        if (got == 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    struct stat after;
+    if (::fstat(fd, &after) != 0)
+        return ReadOutcome::Failed;
+    return size == expected && sameFile(before, after) ? ReadOutcome::Whole : ReadOutcome::Changed;
+}
+
+// Reads the whole file into memory of the store's own: no later change to the file, by this
+// program or another, can reach the loaded document or what is written from it. A file that
+// changed while it was read (`cp backup Projects.json` rewrites it in place) is read again a
+// few times, giving the other writer a moment to finish; then Changed.
+ReadOutcome readFile(QFile &file, json::ByteBuffer &data, std::size_t &size)
+{
+    const int fd = file.handle();
+    struct stat before;
+    if (::fstat(fd, &before) != 0)
+        return ReadOutcome::Failed;
+    if (!S_ISREG(before.st_mode))
+        return readToEnd(fd, data, size) ? ReadOutcome::Whole : ReadOutcome::Failed;
+    constexpr int Attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        const ReadOutcome outcome = readRegularFile(fd, before, data, size);
+        if (outcome != ReadOutcome::Changed || attempt == Attempts)
+            return outcome;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+        if (::fstat(fd, &before) != 0)
+            return ReadOutcome::Failed;
+    }
+}
+
+// A number's text as a double in the C locale's form, whatever the program's locale: "0.5" is a
+// half under de_DE too, where strtod would stop at the point. False when it is no number or
+// does not fit in a double.
+bool parseDouble(std::string_view text, double &value)
+{
+    bool ok = false;
+    value = QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())).toDouble(&ok);
+    return ok;
 }
 
 // A whole number in int range, written as a JSON number or as plain decimal text.
@@ -96,10 +180,8 @@ bool parseInteger(std::string_view text, int &value)
     if (error == std::errc::result_out_of_range)
         return false;
     // Fractions and exponents count when they still give a whole number (12.0, 1e3).
-    const std::string copy(text);
-    char *stop = nullptr;
-    const double d = std::strtod(copy.c_str(), &stop);
-    if (stop != copy.c_str() + copy.size() || !std::isfinite(d) || d != std::trunc(d) || d < INT_MIN || d > INT_MAX)
+    double d = 0;
+    if (!parseDouble(text, d) || !std::isfinite(d) || d != std::trunc(d) || d < INT_MIN || d > INT_MAX)
         return false;
     value = static_cast<int>(d);
     return true;
@@ -158,9 +240,14 @@ void LoadJsonFile(const QString &path, JsonDocument &doc, json::LoadWatcher *wat
     QFile file(path);
     json::ByteBuffer data;
     std::size_t size = 0;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !readFile(file, data, size))
-        fail(QStringLiteral("Unable to open file \"%1\"").arg(path));
+    const ReadOutcome read
+        = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? readFile(file, data, size) : ReadOutcome::Failed;
     file.close();
+    if (read == ReadOutcome::Failed)
+        fail(QStringLiteral("Unable to open file \"%1\"").arg(path));
+    if (read == ReadOutcome::Changed)
+        fail(QStringLiteral("Unable to read file \"%1\": another program changed it while it was being read.")
+                 .arg(path));
     bool isObject = false;
     try {
         isObject = doc.load(data, size, watcher);
@@ -219,10 +306,17 @@ int findForRead(JsonDocument &doc, const QString &path, bool allowObject)
 }
 
 // The object that holds the last name of a path for a write, made as needed; -1 for an empty path.
-int objectForWrite(JsonDocument &doc, const std::vector<std::string> &names)
+// A path deeper than the reader takes is refused before anything changes: the file written
+// from it could never be loaded again. The objects on the way lie at depths 1 to n - 1 and
+// the value at depth n; the reader refuses a container at depth MaxDepth or deeper.
+int objectForWrite(JsonDocument &doc, const std::vector<std::string> &names, bool listValue, const QString &file)
 {
     if (names.empty())
         return -1;
+    const std::size_t deepestContainer = listValue ? names.size() : names.size() - 1;
+    if (deepestContainer >= static_cast<std::size_t>(json::MaxDepth))
+        throw StoreError(
+            QStringLiteral("Unable to write to \"%1\": nesting deeper than %2 levels.").arg(file).arg(json::MaxDepth));
     int node = JsonDocument::Root;
     doc.markChanged(node);
     for (std::size_t i = 0; i + 1 < names.size(); ++i)
@@ -268,9 +362,11 @@ bool TJSONConfig::ReadBoolean(const QString &path, bool defaultValue) const
     case Kind::False:
         return false;
     case Kind::Number: {
+        // Any number but zero is true. Read from its digits, this holds whatever the locale,
+        // and also for a number too large or too small for a double (1e400, 1e-400).
         const std::string_view token = m_doc->token(node);
-        const double d = std::strtod(std::string(token).c_str(), nullptr);
-        return d != 0;
+        const std::string_view mantissa = token.substr(0, token.find_first_of("eE"));
+        return mantissa.find_first_of("123456789") != std::string_view::npos;
     }
     case Kind::String: {
         std::string text;
@@ -324,7 +420,7 @@ bool TJSONConfig::ReadTextList(const QString &path, QStringList &target, const Q
 void TJSONConfig::WriteText(const QString &path, const QString &value)
 {
     const std::vector<std::string> names = splitPath(path);
-    const int object = objectForWrite(*m_doc, names);
+    const int object = objectForWrite(*m_doc, names, false, m_filename);
     if (object < 0)
         return;
     m_doc->setString(object, names.back(), value.toStdString());
@@ -334,7 +430,7 @@ void TJSONConfig::WriteText(const QString &path, const QString &value)
 void TJSONConfig::WriteInteger(const QString &path, int value)
 {
     const std::vector<std::string> names = splitPath(path);
-    const int object = objectForWrite(*m_doc, names);
+    const int object = objectForWrite(*m_doc, names, false, m_filename);
     if (object < 0)
         return;
     m_doc->setInteger(object, names.back(), value);
@@ -344,7 +440,7 @@ void TJSONConfig::WriteInteger(const QString &path, int value)
 void TJSONConfig::WriteBoolean(const QString &path, bool value)
 {
     const std::vector<std::string> names = splitPath(path);
-    const int object = objectForWrite(*m_doc, names);
+    const int object = objectForWrite(*m_doc, names, false, m_filename);
     if (object < 0)
         return;
     m_doc->setBoolean(object, names.back(), value);
@@ -354,7 +450,7 @@ void TJSONConfig::WriteBoolean(const QString &path, bool value)
 void TJSONConfig::WriteTextList(const QString &path, const QStringList &value)
 {
     const std::vector<std::string> names = splitPath(path);
-    const int object = objectForWrite(*m_doc, names);
+    const int object = objectForWrite(*m_doc, names, true, m_filename);
     if (object < 0)
         return;
     std::vector<std::string> texts;

@@ -1,10 +1,59 @@
 #include "storage/json_document.h"
 
 #include <cstring>
+#include <functional>
 
 namespace tally {
 
 using namespace json;
+
+std::uint32_t MemberIndex::hash(std::string_view name)
+{
+    return static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
+}
+
+void MemberIndex::insert(std::uint32_t hash, int node)
+{
+    // At most half the slots in use keeps the probes short.
+    if (2 * (m_used + 1) > m_slots.size())
+        grow();
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_slots[i].node != Empty)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot {hash, node};
+    ++m_used;
+}
+
+void MemberIndex::erase(std::uint32_t hash, int node)
+{
+    if (m_slots.empty())
+        return;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask; m_slots[i].node != Empty; i = (i + 1) & mask) {
+        if (m_slots[i].node == node) {
+            m_slots[i].node = Removed;
+            return;
+        }
+    }
+}
+
+void MemberIndex::grow()
+{
+    std::size_t live = 0;
+    for (const Slot &slot : m_slots)
+        live += slot.node >= 0;
+    std::size_t size = 8;
+    while (size < 4 * (live + 1))
+        size *= 2;
+    std::vector<Slot> old(size, Slot {0, Empty});
+    old.swap(m_slots);
+    m_used = 0;
+    for (const Slot &slot : old) {
+        if (slot.node >= 0)
+            insert(slot.hash, slot.node);
+    }
+}
 
 JsonDocument::JsonDocument()
 {
@@ -91,15 +140,35 @@ void JsonDocument::expand(int container)
     linkRange(container, from);
 }
 
-bool JsonDocument::nameIs(int child, std::string_view name, std::uint32_t hash) const
+bool JsonDocument::nameIs(int child, std::string_view name) const
 {
     const Node &c = node(child);
     if (!(c.nameFlags & HasEscape))
-        return c.nameHash == hash && c.nameLen - 2 == name.size()
-            && std::memcmp(bytes(c.nameOff) + 1, name.data(), name.size()) == 0;
+        return c.nameLen - 2 == name.size() && std::memcmp(bytes(c.nameOff) + 1, name.data(), name.size()) == 0;
     std::string decoded;
     decodeString(bytes(c.nameOff), c.nameLen, decoded);
     return decoded == name;
+}
+
+std::uint32_t JsonDocument::nameHashOf(int child) const
+{
+    std::string_view plain;
+    if (plainName(child, plain))
+        return MemberIndex::hash(plain);
+    return MemberIndex::hash(name(child));
+}
+
+MemberIndex &JsonDocument::indexOf(int object)
+{
+    if (node(object).index < 0) {
+        expand(object);
+        node(object).index = static_cast<std::int32_t>(m_indexes.size());
+        m_indexes.emplace_back();
+        MemberIndex &index = m_indexes.back();
+        for (int c = node(object).first; c >= 0; c = node(c).next)
+            index.insert(nameHashOf(c), c);
+    }
+    return m_indexes[static_cast<std::size_t>(node(object).index)];
 }
 
 std::string JsonDocument::name(const Node &c) const
@@ -123,13 +192,7 @@ int JsonDocument::member(int object, std::string_view name)
 {
     if (kind(object) != Kind::Object)
         return -1;
-    expand(object);
-    const std::uint32_t hash = nameHash(name);
-    for (int c = node(object).first; c >= 0; c = node(c).next) {
-        if (nameIs(c, name, hash))
-            return c;
-    }
-    return -1;
+    return indexOf(object).find(MemberIndex::hash(name), [&](int c) { return nameIs(c, name); });
 }
 
 int JsonDocument::firstChild(int container)
@@ -187,6 +250,8 @@ void JsonDocument::markChanged(int n)
 
 void JsonDocument::remove(int parent, int child)
 {
+    if (node(parent).index >= 0)
+        m_indexes[static_cast<std::size_t>(node(parent).index)].erase(nameHashOf(child), child);
     Node &p = node(parent);
     int before = -1;
     for (int c = p.first; c >= 0 && c != child; c = node(c).next)
@@ -227,12 +292,13 @@ int JsonDocument::appendMember(int object, std::string_view name, Kind kind)
     n.nameOff = addStringToken(name);
     n.nameLen = m_sourceSize + m_side.size() - n.nameOff;
     n.nameFlags = std::memchr(bytes(n.nameOff), '\\', n.nameLen) ? HasEscape : 0;
-    n.nameHash = nameHash(name);
     n.kind = kind;
     n.depth = static_cast<std::uint16_t>(node(object).depth + 1);
     n.flags = NameCanonical | (isContainer(kind) ? Expanded : 0);
     const int index = newNode(n);
     link(object, index);
+    if (node(object).index >= 0)
+        m_indexes[static_cast<std::size_t>(node(object).index)].insert(MemberIndex::hash(name), index);
     return index;
 }
 

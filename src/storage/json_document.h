@@ -12,6 +12,50 @@
 
 namespace tally {
 
+namespace json {
+
+// The members of one object by name: their node numbers in an open-addressing table, each
+// placed by a hash of its name. The hash is kept beside the node, so that growing the table
+// reads no name again and a probe reads a name only when the hashes agree.
+class MemberIndex
+{
+public:
+    static std::uint32_t hash(std::string_view name);
+
+    // The node for which sameName(node) holds among those filed under hash, or -1.
+    template<class SameName> int find(std::uint32_t hash, const SameName &sameName) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.node == Empty)
+                return -1;
+            if (slot.node != Removed && slot.hash == hash && sameName(slot.node))
+                return slot.node;
+        }
+    }
+    // Files a node whose name the index does not hold yet.
+    void insert(std::uint32_t hash, int node);
+    void erase(std::uint32_t hash, int node);
+
+private:
+    static constexpr std::int32_t Empty = -1;
+    static constexpr std::int32_t Removed = -2; // keeps the probe chains that ran through it
+    struct Slot
+    {
+        std::uint32_t hash;
+        std::int32_t node;
+    };
+    void grow();
+
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0; // slots not empty, removed ones included
+};
+
+} // namespace json
+
 // An ordered JSON document that keeps the loaded file's bytes and refers to them.
 // Containers are taken apart only when a lookup reaches them; values are decoded only
 // when read; a value or member that nothing changed is written back as the file's own
@@ -94,7 +138,9 @@ private:
     int appendElement(int array, Kind kind);
     void link(int parent, int child);
     void remove(int parent, int child);
-    bool nameIs(int child, std::string_view name, std::uint32_t hash) const;
+    bool nameIs(int child, std::string_view name) const;
+    std::uint32_t nameHashOf(int child) const;
+    json::MemberIndex &indexOf(int object);
     // Replaces a member's value by a token appended to the side buffer, or adds the member.
     int prepareScalar(int object, std::string_view name, Kind kind, bool sameKind);
     std::uint64_t addToken(std::string_view token);
@@ -109,6 +155,7 @@ private:
     std::size_t m_sourceSize = 0;
     std::string m_side; // texts written since loading; offsets past the source point here
     json::NodeArray m_nodes;
+    std::vector<json::MemberIndex> m_indexes; // built for an object on its first lookup
     std::string m_loadFailure;
 };
 

@@ -4,51 +4,36 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 namespace tally::json {
 
-// An owned block of bytes: a file's text, either copied into memory or mapped read-only.
+// An owned block of memory that a file's text is read into.
 class ByteBuffer
 {
 public:
     ByteBuffer() = default;
-    // An empty buffer (valid() false) when there is no memory.
-    explicit ByteBuffer(std::size_t capacity)
-        : m_data(static_cast<char *>(std::malloc(capacity > 0 ? capacity : 1)), Release {0}),
+    // An empty buffer (valid() false) when there is no memory. An alignment, when given, is a
+    // power of two that divides the capacity.
+    explicit ByteBuffer(std::size_t capacity, std::size_t alignment = 0)
+        : m_data(static_cast<char *>(alignment > 0 ? std::aligned_alloc(alignment, capacity)
+                                                   : std::malloc(capacity > 0 ? capacity : 1))),
           m_capacity(m_data ? capacity : 0)
     {
     }
-    // The first size bytes of an open file, mapped read-only; an empty buffer when the file
-    // cannot be mapped.
-    static ByteBuffer mapFile(int fd, std::size_t size);
 
     bool valid() const { return m_data != nullptr; }
-    // Only a buffer made with a capacity may be written through.
     char *data() const { return m_data.get(); }
     std::size_t capacity() const { return m_capacity; }
 
 private:
-    struct Release
+    struct Free
     {
-        std::size_t mappedSize; // 0 for memory from malloc
-        void operator()(char *p) const;
+        void operator()(char *p) const { std::free(p); }
     };
-    std::unique_ptr<char, Release> m_data;
+    std::unique_ptr<char, Free> m_data;
     std::size_t m_capacity = 0;
 };
-
-// A fingerprint of a member name's text (between its quotes, escapes not decoded). Looking a
-// name up among the archive's hundred thousand members then compares fingerprints kept in
-// the nodes instead of reading each name from all over the file.
-inline std::uint32_t nameHash(std::string_view text)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const char c : text)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
-}
 
 enum class Kind : std::uint8_t { Null, False, True, Number, String, Array, Object };
 
@@ -85,7 +70,7 @@ struct Node
     std::int32_t last = -1;
     std::int32_t next = -1;
     std::uint32_t count = 0;
-    std::uint32_t nameHash = 0; // of a name without escapes
+    std::int32_t index = -1; // an object's member index in its document, once one is built
     std::uint16_t depth = 0;
     Kind kind = Kind::Null;
     std::uint8_t nameFlags = 0;

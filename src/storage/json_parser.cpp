@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <forward_list>
+#include <functional>
 #include <string_view>
 
 namespace tally::json {
@@ -173,7 +174,8 @@ private:
     // The name's hash above its place in the object.
     static std::uint64_t key(std::string_view text, std::size_t index)
     {
-        return static_cast<std::uint64_t>(nameHash(text)) << 32 | (index & 0xFFFFFFFFu);
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(text));
+        return static_cast<std::uint64_t>(hash) << 32 | (index & 0xFFFFFFFFu);
     }
     const Name &name(const Level &level, std::uint64_t key) const
     {
@@ -620,7 +622,6 @@ public:
         m_node.nameOff = offset(token);
         m_node.nameLen = len;
         m_node.nameFlags = flags;
-        m_node.nameHash = nameHash(std::string_view(token + 1, len - 2));
         if (m_state.departures == before)
             m_node.flags = NameCanonical;
         m_memberBefore = before;

@@ -221,6 +221,40 @@ private slots:
         QVERIFY(prompts->asked.isEmpty());
     }
 
+    // A second window on the same archive, as a second copy of the program: each save keeps
+    // what the other saved, and saving a number the other has just taken asks first.
+    void twoWindowsOnOneArchive()
+    {
+        test::ScriptedPrompts otherPrompts;
+        FakePrinter otherPrinter;
+        TMainForm other(otherPrompts, otherPrinter);
+        QCOMPARE(other.configFolder(), folder);
+        for (int n = 1; n <= 3; ++n) {
+            saveAs(2 * n - 1, "first window");
+            other.setInvoiceNumber(2 * n);
+            other.setDateText("second window");
+            other.SaveBtnClick();
+        }
+        TJSONConfig store;
+        store.setFilename(archive());
+        QStringList names;
+        store.ObjectMemberNames("/", names);
+        QCOMPARE(names, QStringList({"1", "2", "3", "4", "5", "6"}));
+
+        form->setInvoiceNumber(7);
+        other.setInvoiceNumber(7);
+        form->setDateText("first window");
+        form->SaveBtnClick();
+        other.setDateText("second window");
+        otherPrompts.confirmations = {false};
+        other.SaveBtnClick();
+        QCOMPARE(otherPrompts.asked, QStringList {"replace/cancel: Invoice 7 is already saved. Replace it?"});
+        TJSONConfig reread;
+        reread.setFilename(archive());
+        QCOMPARE(reread.ReadText("7/date", QString()), QString("first window"));
+        QVERIFY(other.hasUnsavedWork());
+    }
+
     void saveAsksBeforeReplacingAnotherInvoice()
     {
         saveAs(1, "kept");
@@ -379,7 +413,13 @@ private slots:
         QVERIFY(WriteFileBytes(archive(), "{ \"1\" : { "));
         QVERIFY(!openList());
         QCOMPARE(prompts->asked.size(), 1);
-        QVERIFY(prompts->asked.first().startsWith("message: Error at line 1, Pos "));
+        QVERIFY(prompts->asked.first().startsWith("message: " + archive() + "\nError at line 1, Pos "));
+        // The CSV export names the damaged file too, and writes nothing.
+        prompts->savePaths = {QDir(folder).filePath("out.csv")};
+        form->findChild<QAction *>("MenuExportCsv")->trigger();
+        QCOMPARE(prompts->asked.size(), 3);
+        QVERIFY(prompts->asked.at(2).startsWith("message: " + archive() + "\nError at line 1, Pos "));
+        QVERIFY(!QFile::exists(QDir(folder).filePath("out.csv")));
     }
 
     // ---- CSV ----

@@ -5,6 +5,7 @@
 #include "invoice/invoice_copy.h"
 #include "storage/archive.h"
 #include "storage/archive_list.h"
+#include "storage/archive_lock.h"
 #include "storage/settings.h"
 #include "storage/store_error.h"
 #include "support/scripted_prompts.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -171,6 +173,32 @@ private slots:
         QCOMPARE(prompts->asked.size(), 3);
     }
 
+    // Another copy holding the archive: the save waits, asks, and Cancel writes nothing and keeps
+    // the screen; Retry once the other copy is done saves.
+    void aHeldArchiveAsksToTryAgain()
+    {
+        archiveInvoice(1, "Stored");
+        const QByteArray before = ReadFileBytes(archive());
+        screen->setInvoiceNumber(2);
+        screen->setCustomerInfo("Typed");
+        {
+            ArchiveLock other(folder);
+            QVERIFY(other.acquire(nullptr));
+            prompts->retries = {false};
+            QVERIFY(!session->save());
+            QCOMPARE(prompts->asked.size(), 1);
+            QVERIFY2(prompts->asked.first().startsWith("retry/cancel: Projects.json is in use by another copy of "
+                                                       "Tallyvane ("),
+                     qPrintable(prompts->asked.first()));
+            QVERIFY(prompts->asked.first().endsWith("). Try again?"));
+            QCOMPARE(ReadFileBytes(archive()), before);
+            QCOMPARE(screen->customerInfo(), QString("Typed"));
+            QVERIFY(session->hasUnsavedWork());
+        }
+        QVERIFY(session->save());
+        QCOMPARE(ArchivedNumbers(archive()), (std::vector<int> {1, 2}));
+    }
+
     void newInvoiceTakesTheNextFreeNumber()
     {
         archiveInvoice(1, "First");
@@ -216,6 +244,33 @@ private slots:
         QCOMPARE(screen->customerInfo(), QString("Third"));
         QVERIFY(session->hasUnsavedWork());
         QCOMPARE(backups(), 1);
+    }
+
+    // A run of deletes keeps the archive as it was before the first of them, and each invoice
+    // alone, however many there are.
+    void aRunOfDeletesKeepsEveryInvoice()
+    {
+        for (int n = 1; n <= 26; ++n)
+            archiveInvoice(n, QStringLiteral("Customer %1").arg(n));
+        const QByteArray before = ReadFileBytes(archive());
+        for (int n = 1; n <= 25; ++n) {
+            prompts->confirmations.push_back(true);
+            QVERIFY(session->remove(n));
+        }
+        QCOMPARE(ArchivedNumbers(archive()), (std::vector<int> {26}));
+        const QStringList copies = QDir(folder + "Backups").entryList({"Projects-*.json"}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(ReadFileBytes(folder + "Backups/" + copies.first()), before);
+        const QStringList kept = QDir(folder + "Backups/Deleted").entryList({"invoice-*.json"}, QDir::Files);
+        QCOMPARE(kept.size(), 25);
+        for (int n = 1; n <= 25; ++n) {
+            const QStringList mine = kept.filter(QRegularExpression(QStringLiteral("^invoice-%1-").arg(n)));
+            QCOMPARE(mine.size(), 1);
+            InvoiceCopy back;
+            back.setInvoiceNumber(n);
+            QVERIFY(LoadInvoice(folder + "Backups/Deleted/" + mine.first(), back));
+            QCOMPARE(back.customerInfo(), QStringLiteral("Customer %1").arg(n));
+        }
     }
 
     void aFailedLoadLeavesTheScreenAsItWas()

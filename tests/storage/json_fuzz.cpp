@@ -4,8 +4,15 @@
 // is written from it then loads again and is written again byte for byte the same.
 // The store: the input, saved as a file, either fails to load with a message (and a later
 // save then leaves the file alone) or loads; values read by path, then written, saved and
-// loaded again read back exactly as the store gave them before saving.
+// loaded again read back exactly as the store gave them before saving; a write deeper than
+// the reader takes is refused and changes nothing.
+// The archive's readers on the same file: the invoice list and the CSV export, which read it
+// in the load's one pass, fail exactly when the store does; removing an invoice leaves the
+// archive less that one invoice.
 
+#include "storage/archive_csv.h"
+#include "storage/archive_list.h"
+#include "storage/archive_removal.h"
 #include "storage/json_config.h"
 #include "storage/json_document.h"
 
@@ -14,8 +21,10 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
 using namespace tally;
@@ -152,14 +161,86 @@ QStringList pathsOf(const TJSONConfig &store)
     return paths;
 }
 
+// Whether the store fails to load the file.
+bool loadFails(const QString &file)
+{
+    try {
+        TJSONConfig store;
+        store.setFilename(file);
+    } catch (const StoreError &) {
+        return true;
+    }
+    return false;
+}
+
+void checkArchive(const QString &file, bool loads)
+{
+    std::vector<ArchiveEntry> entries;
+    bool listed = true;
+    try {
+        entries = ListArchive(file);
+    } catch (const StoreError &e) {
+        check(!e.message().isEmpty());
+        listed = false;
+    }
+    check(listed == loads);
+    QByteArray csv;
+    bool exported = true;
+    try {
+        csv = ArchiveCsv(file);
+    } catch (const StoreError &e) {
+        check(!e.message().isEmpty());
+        exported = false;
+    }
+    check(exported == loads);
+    if (!loads)
+        return;
+    check(csv.startsWith("Number,Date,Customer,Subtotal,Tax Total,Shipping,Total\r\n"));
+    ExportArchiveCsv(file, scratchFolder() + QStringLiteral("/export.csv"));
+
+    const std::vector<int> numbers = ArchivedNumbers(file);
+    check(entries.size() == numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        check(entries[i].number == numbers[i]);
+    if (numbers.empty()) {
+        check(!DeleteInvoice(file, 1));
+        return;
+    }
+    const int number = numbers[numbers.size() / 2];
+    check(DeleteInvoice(file, number));
+    std::vector<int> rest = numbers;
+    rest.erase(std::find(rest.begin(), rest.end(), number));
+    check(ArchivedNumbers(file) == rest);
+}
+
+// Runs a write; false when it was refused for its depth, which must leave the store as it was.
+bool writeOrRefuse(TJSONConfig &store, const QString &path, const std::function<void()> &write)
+{
+    const bool modified = store.modified();
+    const Values before = readPath(store, path);
+    try {
+        write();
+    } catch (const StoreError &e) {
+        check(e.message().contains(QLatin1String("nesting deeper than")));
+        check(store.modified() == modified);
+        check(readPath(store, path) == before);
+        return false;
+    }
+    return true;
+}
+
 void checkStore(const std::uint8_t *data, std::size_t size)
 {
     const QString file = scratchFolder() + QStringLiteral("/store.json");
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    {
+    const auto writeInput = [&] {
         QFile f(file);
         check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
-    }
+    };
+    writeInput();
+    checkArchive(file, !loadFails(file));
+    writeInput();
+
     TJSONConfig store;
     store.setFormatted(size % 2 == 0);
     try {
@@ -185,20 +266,25 @@ void checkStore(const std::uint8_t *data, std::size_t size)
         readPath(store, path);
 
     // Writes over what is there, beside it and into new objects, with texts taken from the input.
+    // A name from the file may hold slashes, so a path made of it can be too deep to write.
     const QString fromInput = QString::fromUtf8(bytes.left(40));
     const QString first = paths.size() > 5 ? paths.at(5) : QStringLiteral("7");
     const QStringList list {QStringLiteral("Items"), fromInput, QString(), QStringLiteral("a/b\x01\"\\\u00e9")};
-    store.WriteText(first + QStringLiteral("/date"), fromInput);
-    check(store.ReadText(first + QStringLiteral("/date"), QString()) == fromInput);
-    store.WriteInteger(first + QStringLiteral("/n"), static_cast<int>(size) - 1000);
-    check(store.ReadInteger(first + QStringLiteral("/n"), 0) == static_cast<int>(size) - 1000);
-    store.WriteTextList(first + QStringLiteral("/items/item_column"), list);
-    QStringList readBack;
-    check(store.ReadTextList(first + QStringLiteral("/items/item_column"), readBack, QString()) && readBack == list);
+    const QString date = first + QStringLiteral("/date");
+    if (writeOrRefuse(store, date, [&] { store.WriteText(date, fromInput); }))
+        check(store.ReadText(date, QString()) == fromInput);
+    const QString n = first + QStringLiteral("/n");
+    if (writeOrRefuse(store, n, [&] { store.WriteInteger(n, static_cast<int>(size) - 1000); }))
+        check(store.ReadInteger(n, 0) == static_cast<int>(size) - 1000);
+    const QString column = first + QStringLiteral("/items/item_column");
+    if (writeOrRefuse(store, column, [&] { store.WriteTextList(column, list); })) {
+        QStringList readBack;
+        check(store.ReadTextList(column, readBack, QString()) && readBack == list);
+    }
     store.WriteBoolean(QStringLiteral("User/AgreesToTerms"), size % 3 == 0);
     store.WriteText(QStringLiteral("new/text"), QStringLiteral("line\r\nnext"));
 
-    paths = pathsOf(store) + QStringList {first + QStringLiteral("/n"), QStringLiteral("new/text")};
+    paths = pathsOf(store) + QStringList {n, QStringLiteral("new/text")};
     std::vector<Values> before;
     for (const QString &path : paths)
         before.push_back(readPath(store, path));
@@ -208,6 +294,7 @@ void checkStore(const std::uint8_t *data, std::size_t size)
     again.setFilename(file);
     for (qsizetype i = 0; i < paths.size(); ++i)
         check(readPath(again, paths.at(i)) == before[static_cast<std::size_t>(i)]);
+    checkArchive(file, true);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ using tally::test::WriteFileBytes;
 
 Q_DECLARE_METATYPE(std::vector<int>)
 
-// Removing one invoice from the archive, and the numbers a new invoice can take.
+// Removing one invoice from the archive.
 class ArchiveRemovalTest : public QObject
 {
     Q_OBJECT
@@ -226,122 +226,6 @@ private slots:
         QVERIFY(DeleteInvoice(m_archive, 2, keep));
         QCOMPARE(handed, QStringList("{ \"date\" : \"x\" /* c */ }"));
         QCOMPARE(ReadFileBytes(m_archive), QByteArray("{ \"1\" : {\"a\" : 1}, \"3\" : {} }"));
-    }
-
-    void nextFreeNumber_data()
-    {
-        QTest::addColumn<std::vector<int>>("used");
-        QTest::addColumn<int>("expected");
-        QTest::addRow("none") << std::vector<int> {} << 1;
-        QTest::addRow("gaps below stay") << std::vector<int> {5, 2} << 6;
-        QTest::addRow("highest taken") << std::vector<int> {100000, 1, 2, 4} << 3;
-        std::vector<int> all(100000);
-        for (int n = 0; n < 100000; ++n)
-            all[static_cast<std::size_t>(n)] = 100000 - n;
-        QTest::addRow("all taken") << all << 0;
-    }
-
-    void nextFreeNumber()
-    {
-        QFETCH(std::vector<int>, used);
-        QFETCH(int, expected);
-        QCOMPARE(NextFreeNumber(used), expected);
-    }
-
-    // The list reads only what it shows of each invoice; every entry must be what the store reads.
-    void listMatchesTheStore()
-    {
-        const QByteArray text = ReadFileBytes(QStringLiteral(TALLYVANE_TEST_DATA "/archive-by-hand.json"));
-        QVERIFY(text.startsWith("// by hand"));
-        QVERIFY(WriteFileBytes(m_archive, text));
-        const std::vector<ArchiveEntry> entries = ListArchive(m_archive);
-        TJSONConfig store;
-        store.setFilename(m_archive);
-        QList<int> numbers;
-        for (const ArchiveEntry &entry : entries) {
-            numbers << entry.number;
-            const QString n = QString::number(entry.number);
-            QCOMPARE(entry.date, store.ReadText(n + "/date", QString()));
-            QCOMPARE(
-                entry.customer,
-                store.ReadText(n + "/customer_info", DefaultCustomerInfo).split(QRegularExpression("[\r\n]")).first());
-            QStringList totals;
-            store.ReadTextList(n + "/totals", totals, QString());
-            QCOMPARE(entry.total, totals.value(TotalRow));
-        }
-        QCOMPARE(numbers, (QList<int> {1, 2, 3, 4, 5, 7}));
-        QCOMPARE(entries[0].customer, QStringLiteral("Café \"Bleu\""));
-        QCOMPARE(entries[1].date, QStringLiteral("it's /* not */ a comment"));
-        QCOMPARE(entries[3].total, QStringLiteral("5")); // a null element is passed over
-        QCOMPARE(entries[5].total, QStringLiteral("total=$9")); // as the store lists an object's members
-    }
-
-    // The CSV export reads the archive in one pass too: a row for every object member, the
-    // values as the store reads them, defaults where a member is missing or holds no text.
-    void csvOfAHandWrittenArchive()
-    {
-        QVERIFY(WriteFileBytes(m_archive, ReadFileBytes(QStringLiteral(TALLYVANE_TEST_DATA "/archive-by-hand.json"))));
-        const QByteArray defaultCustomer = "\"Customer Name\r\nPhone:\r\nFax:\r\nEmail:\r\nAddress:\"";
-        const QByteArray expected = "Number,Date,Customer,Subtotal,Tax Total,Shipping,Total\r\n"
-                                    "1,\"May 1, 2020\",\"Caf\xC3\xA9 \"\"Bleu\"\"\r\nRue 1\",a,b,c,$1.50\r\n"
-                                    "2,it's /* not */ a comment,"
-            + defaultCustomer + ",,,,\r\n3,20200101," + defaultCustomer
-            + ",$1,$2,$3,$4\r\n"
-              "4,first,\xF0\x9F\x98\x80 One line,1,true,4,5\r\n"
-              "5,,"
-            + defaultCustomer + ",,,,\r\n7,," + defaultCustomer + ",sub=1,tax=2,ship=3,total=$9\r\n";
-        QCOMPARE(ArchiveCsv(m_archive), expected);
-
-        // Members that are no invoice ("x", "6") have no row, as they have no place in the list.
-        // The last member's row, with nothing after it.
-        QVERIFY(WriteFileBytes(m_archive, "{ \"9\" : { \"date\" : \"d\" } }"));
-        QVERIFY(ArchiveCsv(m_archive).endsWith("\r\n9,d," + defaultCustomer + ",,,,\r\n"));
-    }
-
-    // The list reads the archive in the load's single pass: a file the store refuses gives the
-    // store's own message, and the invoice read last is completed too.
-    void listOfAnyArchive_data()
-    {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("customer"); // of the one invoice, when the file loads
-        QTest::addRow("damaged at the end") << QByteArray("{ \"1\" : { \"date\" : \"x\" } ") << QString();
-        QTest::addRow("a list at the top") << QByteArray("[ { \"1\" : {} } ]") << QString();
-        QTest::addRow("a name twice") << QByteArray("{ \"1\" : { \"date\" : \"a\", \"date\" : \"b\" } }") << QString();
-        QTest::addRow("last, with no customer")
-            << QByteArray("{ \"x\" : 1, \"2\" : { \"date\" : \"d\" } }") << QStringLiteral("Customer Name");
-        QTest::addRow("last, a scalar after it")
-            << QByteArray("{ \"2\" : { \"customer_info\" : \"A\\nB\" }, \"y\" : 1 }") << QStringLiteral("A");
-    }
-
-    void listOfAnyArchive()
-    {
-        QFETCH(QByteArray, text);
-        QFETCH(QString, customer);
-        QVERIFY(WriteFileBytes(m_archive, text));
-        QString storeMessage;
-        try {
-            TJSONConfig store;
-            store.setFilename(m_archive);
-        } catch (const StoreError &error) {
-            storeMessage = error.message();
-        }
-        try {
-            const std::vector<ArchiveEntry> entries = ListArchive(m_archive);
-            QVERIFY2(storeMessage.isEmpty(), qPrintable(storeMessage));
-            QCOMPARE(entries.size(), std::size_t(1));
-            QCOMPARE(entries[0].number, 2);
-            QCOMPARE(entries[0].customer, customer);
-        } catch (const StoreError &error) {
-            QVERIFY(!storeMessage.isEmpty());
-            QCOMPARE(error.message(), storeMessage);
-        }
-    }
-
-    void archivedNumbersAreTheInvoices()
-    {
-        QVERIFY(WriteFileBytes(m_archive,
-                               "{ \"3\" : {}, \"07\" : {}, \"x\" : {}, \"9\" : 1, \"100001\" : {}, \"1\" : {} }"));
-        QCOMPARE(ArchivedNumbers(m_archive), (std::vector<int> {3, 1}));
     }
 };
 

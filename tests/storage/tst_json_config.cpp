@@ -5,13 +5,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <clocale>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 
@@ -37,6 +41,22 @@ QString loadFailure(const QString &path)
         store.setFilename(path);
     });
 }
+
+// Switches the C library's locale for as long as it lives.
+class CLocale
+{
+public:
+    explicit CLocale(const char *name) : m_before(std::setlocale(LC_ALL, nullptr))
+    {
+        m_switched = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~CLocale() { std::setlocale(LC_ALL, m_before.c_str()); }
+    bool switched() const { return m_switched; }
+
+private:
+    std::string m_before;
+    bool m_switched = false;
+};
 
 } // namespace
 
@@ -166,6 +186,96 @@ private slots:
         names.clear();
         store.ObjectMemberNames("obj", names);
         QCOMPARE(names, QStringList({"o"}));
+    }
+
+    // Numbers written by hand read the same in a locale with a decimal comma.
+    void numbersReadTheSameInEveryLocale_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("integer");
+        QTest::addColumn<bool>("boolean");
+        QTest::addRow("whole with a point") << QByteArray("12.0") << 12 << true;
+        QTest::addRow("half") << QByteArray("0.5") << -1 << true;
+        QTest::addRow("exponent") << QByteArray("1e2") << 100 << true;
+        QTest::addRow("point and exponent") << QByteArray("2.5E1") << 25 << true;
+        QTest::addRow("zero with a point") << QByteArray("-0.0") << 0 << false;
+        QTest::addRow("text with a point") << QByteArray("\"7.0\"") << 7 << false;
+    }
+    void numbersReadTheSameInEveryLocale()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, integer);
+        QFETCH(bool, boolean);
+        const QString path = file("locale.json");
+        QVERIFY(test::WriteFileBytes(path, "{\"v\" : " + value + "}"));
+        const auto check = [&] {
+            TJSONConfig store;
+            store.setFilename(path);
+            QCOMPARE(store.ReadInteger("v", -1), integer);
+            QCOMPARE(store.ReadBoolean("v", false), boolean);
+        };
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        CLocale german("de_DE.UTF-8");
+        if (!german.switched())
+            QSKIP("the de_DE.UTF-8 locale is not installed (scripts/install-deps --tests makes it)");
+        check();
+    }
+
+    // A path deeper than the reader takes is refused before anything changes: the store never
+    // writes a file that it cannot read back.
+    void writesNoDeeperThanTheReaderTakes_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("text under 511 objects") << 512 << false << false;
+        QTest::addRow("text under 512 objects") << 513 << false << true;
+        QTest::addRow("list under 510 objects") << 511 << true << false;
+        QTest::addRow("list under 511 objects") << 512 << true << true;
+        QTest::addRow("far too deep") << 5000 << false << true;
+    }
+    void writesNoDeeperThanTheReaderTakes()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, list);
+        QFETCH(bool, refused);
+        const QString path = file("deep-write.json");
+        const QByteArray before = "{\r\n  \"kept\" : 1\r\n}";
+        QVERIFY(test::WriteFileBytes(path, before));
+        QStringList names;
+        for (int i = 0; i < depth; ++i)
+            names << QString::number(i % 10);
+        const QString deepPath = names.join('/');
+        TJSONConfig store;
+        store.setFilename(path);
+        store.setFormatted(true);
+        const QString failure = failureOf([&] {
+            if (list)
+                store.WriteTextList(deepPath, {"x"});
+            else
+                store.WriteText(deepPath, "x");
+        });
+        if (refused) {
+            QCOMPARE(failure, QString("Unable to write to \"%1\": nesting deeper than 512 levels.").arg(path));
+            QVERIFY(!store.modified());
+            store.Flush();
+            QCOMPARE(test::ReadFileBytes(path), before);
+            // Nothing of the refused path was made on the way.
+            store.WriteInteger("kept", 2);
+            store.Flush();
+            QCOMPARE(test::ReadFileBytes(path), QByteArray("{\r\n  \"kept\" : 2\r\n}"));
+            return;
+        }
+        QCOMPARE(failure, QString());
+        store.Flush();
+        TJSONConfig again;
+        QCOMPARE(failureOf([&] { again.setFilename(path); }), QString());
+        QStringList read;
+        QVERIFY(again.ReadTextList(deepPath, read, ""));
+        QCOMPARE(read, QStringList {"x"});
+        QCOMPARE(again.ReadInteger("kept", 0), 1);
     }
 
     // Hand-edited kinds read sensibly and never fail.
@@ -542,17 +652,165 @@ private slots:
             store.WriteInteger("6000", 6);
             store.WriteInteger("6000", 60);
             QCOMPARE(store.ReadInteger("6000", 0), 60);
+            // Another kind moves a member to the end: the one written with escapes too.
+            store.WriteText("2000", "moved");
+            store.WriteText("5000", "five thousand");
+            QCOMPARE(store.ReadText("2000", ""), QString("moved"));
+            QCOMPARE(store.ReadText("5000", ""), QString("five thousand"));
+            QCOMPARE(store.ReadInteger("1999", 0), 1999);
+            QCOMPARE(store.ReadInteger("2001", 0), 2001);
             store.Flush();
         }
         TJSONConfig reloaded; // a name written twice would not load
         reloaded.setFilename(path);
-        QCOMPARE(reloaded.ReadInteger("5000", 0), 50);
+        QCOMPARE(reloaded.ReadText("5000", ""), QString("five thousand"));
         QCOMPARE(reloaded.ReadInteger("1500", 0), 15);
         QCOMPARE(reloaded.ReadInteger("1501", 0), 1501);
         QCOMPARE(reloaded.ReadInteger("6000", 0), 60);
+        QCOMPARE(reloaded.ReadText("2000", ""), QString("moved"));
+        QVERIFY(test::ReadFileBytes(path).endsWith(",\"6000\":60,\"2000\":\"moved\",\"5000\":\"five thousand\"}"));
     }
 
-    // What cannot be mapped, a pipe here, is read to its end.
+    // A file's text is read whole at every size, also where the buffer for a large file is
+    // laid out in 2 MB pages; what is copied from it into a save is the file's own bytes.
+    void filesOfEverySizeReadWhole_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addRow("small") << 100;
+        QTest::addRow("just below 4 MB") << 4 * 1024 * 1024 - 1;
+        QTest::addRow("exactly 4 MB") << 4 * 1024 * 1024;
+        QTest::addRow("just above 6 MB") << 6 * 1024 * 1024 + 1;
+    }
+    void filesOfEverySizeReadWhole()
+    {
+        QFETCH(int, size);
+        const QString path = file("sized.json");
+        // {"a" : "xxx...", "b" : 1} filled to the size, formatted as the writer would.
+        const QByteArray head = "{\r\n  \"a\" : \"";
+        const QByteArray tail = "\",\r\n  \"b\" : 1\r\n}";
+        QByteArray text = head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+        for (qsizetype i = head.size(); i + tail.size() < text.size(); i += 997)
+            text[i] = char('a' + i % 26);
+        QVERIFY(test::WriteFileBytes(path, text));
+        TJSONConfig store;
+        store.setFilename(path);
+        store.setFormatted(true);
+        QCOMPARE(store.document().source().size(), std::size_t(size));
+        QVERIFY(store.document().source() == std::string_view(text.constData(), std::size_t(size)));
+        store.WriteInteger("b", 2);
+        store.Flush();
+        text.replace(text.size() - 4, 1, "2");
+        QCOMPARE(test::ReadFileBytes(path), text);
+    }
+
+    // Another program changes the file in place after the store loaded it, as a truncation or
+    // `cp backup Projects.json` does: the store writes what it held plus its change.
+    void fileChangedUnderALoadedStore_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addRow("truncated") << "truncate";
+        QTest::addRow("cut in half") << "half";
+        QTest::addRow("rewritten in place, same size") << "rewrite";
+    }
+    void fileChangedUnderALoadedStore()
+    {
+        QFETCH(QString, change);
+        const QString path = file("changed.json");
+        const QString reference = file("reference.json");
+        QFile::remove(path);
+        QFile::remove(reference);
+        {
+            TJSONConfig store;
+            store.setFilename(path);
+            store.setFormatted(true);
+            for (int n = 1; n <= 50; ++n) {
+                store.WriteText(QString::number(n) + "/date", QString("1/%1/2024").arg(n));
+                store.WriteTextList(QString::number(n) + "/items/item_column", {"Items", "Widget"});
+            }
+            store.Flush();
+        }
+        const QByteArray original = test::ReadFileBytes(path);
+        QVERIFY(QFile::copy(path, reference));
+
+        TJSONConfig store;
+        store.setFilename(path);
+        store.setFormatted(true);
+        QCOMPARE(store.ReadText("25/date", ""), QString("1/25/2024"));
+        QFile other(path);
+        QVERIFY(other.open(QIODevice::ReadWrite));
+        if (change == "truncate") {
+            QVERIFY(other.resize(0));
+        } else if (change == "half") {
+            QVERIFY(other.resize(original.size() / 2));
+        } else {
+            QByteArray changed = original;
+            changed.replace("Widget", "Gadget");
+            QVERIFY(other.write(changed) == original.size());
+        }
+        other.close();
+        store.WriteText("25/date", "changed");
+        store.Flush();
+
+        TJSONConfig expected;
+        expected.setFilename(reference);
+        expected.setFormatted(true);
+        expected.WriteText("25/date", "changed");
+        expected.Flush();
+        QCOMPARE(test::ReadFileBytes(path), test::ReadFileBytes(reference));
+        TJSONConfig again;
+        QCOMPARE(failureOf([&] { again.setFilename(path); }), QString());
+        QCOMPARE(again.ReadText("25/date", ""), QString("changed"));
+    }
+
+    // A file that another program keeps rewriting while stores load it is loaded only as one
+    // of its whole versions; otherwise the load fails, never giving a mix of two versions.
+    void fileRewrittenWhileBeingRead()
+    {
+        const QString path = file("rewritten.json");
+        // Versions of different sizes, whose filling tells which version it belongs to.
+        const auto filling = [](int k) { return QByteArray(256 * 1024 + 4096 * k, char('a' + k)); };
+        const auto version
+            = [&](int k) { return "{\"v\" : " + QByteArray::number(k) + ", \"fill\" : \"" + filling(k) + "\"}"; };
+        QVERIFY(test::WriteFileBytes(path, version(0)));
+        std::atomic<bool> stop {false};
+        std::thread writer([&] {
+            for (int k = 1; !stop; k = k % 20 + 1) {
+                QFile f(path); // emptied and written again in place, as cp does
+                if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                    f.write(version(k));
+            }
+        });
+        QStringList wrong;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1500 && wrong.isEmpty()) {
+            TJSONConfig store;
+            const QString failure = failureOf([&] { store.setFilename(path); });
+            if (failure.isEmpty()) {
+                const int k = store.ReadInteger("v", -1);
+                if (k < 0 || store.ReadText("fill", "") != QString::fromLatin1(filling(k)))
+                    wrong << QString("loaded a mix of versions (v = %1)").arg(k);
+            } else if (!failure.startsWith("Error at line") && !failure.contains(path)) {
+                wrong << failure;
+            }
+        }
+        stop = true;
+        writer.join();
+        QCOMPARE(wrong, QStringList());
+    }
+
+    // A regular file that reads longer or shorter than its size is refused, naming it: here a
+    // file of the kernel's, whose size is 0 whatever it holds.
+    void readDisagreeingWithTheSizeIsRefused()
+    {
+        const QString path = "/proc/self/status";
+        if (!QFileInfo(path).isFile() || QFileInfo(path).size() != 0)
+            QSKIP("no /proc/self/status of size 0 here");
+        QCOMPARE(loadFailure(path),
+                 QString("Unable to read file \"%1\": another program changed it while it was being read.").arg(path));
+    }
+
+    // A pipe, which has no size to go by, is read to its end.
     void pipeReadToItsEnd()
     {
         const QString path = file("pipe.json");

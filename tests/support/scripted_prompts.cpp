@@ -108,6 +108,12 @@ bool ScriptedPrompts::askYesNo(const QString &text)
     return take(confirmations, "yes/no question", false);
 }
 
+bool ScriptedPrompts::askRetry(const QString &text)
+{
+    asked << QStringLiteral("retry/cancel: ") + text;
+    return take(retries, "retry question", false);
+}
+
 std::optional<QString> ScriptedPrompts::saveFile(const QString &title, const QString &suggestedPath,
                                                  const QString &filter)
 {

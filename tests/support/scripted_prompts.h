@@ -27,6 +27,7 @@ public:
     SaveChoice askSaveDiscardCancel(const QString &text) override;
     bool askReplace(const QString &text) override;
     bool askYesNo(const QString &text) override;
+    bool askRetry(const QString &text) override;
     std::optional<QString> saveFile(const QString &title, const QString &suggestedPath, const QString &filter) override;
 
     std::deque<Answer> answers; // askYesNoCancel
@@ -36,6 +37,7 @@ public:
     std::deque<std::optional<QFont>> fonts; // pickFont
     std::deque<SaveChoice> saveChoices; // askSaveDiscardCancel
     std::deque<bool> confirmations; // askReplace and askYesNo
+    std::deque<bool> retries; // askRetry
     std::deque<QString> savePaths; // saveFile; a null QString cancels
     QString lastSaveTitle;
     QString lastSuggestedPath;
