@@ -3,6 +3,22 @@
 set(TALLYVANE_WARNINGS -Wall -Wextra -Wpedantic)
 set(TALLYVANE_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 
+# The package is built with the flags a Debian package build gets from dpkg-buildflags, all
+# hardening features on: _FORTIFY_SOURCE, -fstack-protector-strong, -z relro and -z now. They
+# go before the build type's own flags, so Release keeps its optimisation level.
+option(TALLYVANE_DEBIAN_FLAGS "Compile and link with Debian's flags from dpkg-buildflags (hardening=+all)" OFF)
+if(TALLYVANE_DEBIAN_FLAGS)
+  find_program(TALLYVANE_DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${TALLYVANE_DPKG_BUILDFLAGS} --get ${kind}
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      OUTPUT_VARIABLE TALLYVANE_DEB_${kind} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  string(APPEND CMAKE_CXX_FLAGS " ${TALLYVANE_DEB_CPPFLAGS} ${TALLYVANE_DEB_CXXFLAGS}")
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " ${TALLYVANE_DEB_LDFLAGS}")
+endif()
+
 if(TALLYVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -70,8 +70,12 @@ bool GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
         return false;
     // Installed after the delegate's own filter, so it sees Tab before the delegate turns it
     // into a step to the next cell.
-    if (QWidget *editor = indexWidget(index))
+    if (QWidget *editor = indexWidget(index)) {
         editor->installEventFilter(this);
+        // The focus moves into the editor: a screen reader names it, not the cell behind it.
+        if (const auto *grid = qobject_cast<const GridModel *>(model()))
+            editor->setAccessibleName(grid->placeName(index));
+    }
     return true;
 }
 

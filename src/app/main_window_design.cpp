@@ -112,30 +112,37 @@ void TMainForm::buildControls(QWidget *client)
     LogoLabel->setToolTip(QStringLiteral("Click to add your logo."));
     LogoLabel->installEventFilter(this);
     m_layout.caption(LogoLabel, LogoImage, LabelPlace::Above, 2);
+    LogoLabel->setBuddy(LogoImage);
+    LogoImage->setPressable(true);
 
     CompanyInfoMemo = MakeMemo(client, "CompanyInfoMemo", false);
     CompanyInfoMemo->setToolTip(QStringLiteral("Enter your company info."));
     m_layout.place(CompanyInfoMemo, 144, 32, 224, 100, Left | Top);
     CompanyInfoLabel = MakeLabel(client, "CompanyInfoLabel", QStringLiteral("Company Info."));
     m_layout.caption(CompanyInfoLabel, CompanyInfoMemo, LabelPlace::Above, 2);
+    CompanyInfoLabel->setBuddy(CompanyInfoMemo);
 
     CustomerInfoMemo = MakeMemo(client, "CustomerInfoMemo", false);
     CustomerInfoMemo->setToolTip(QStringLiteral("Enter your customers info."));
     m_layout.place(CustomerInfoMemo, 16, 160, 224, 100, Left | Top);
     CustomerInfoLabel = MakeLabel(client, "CustomerInfoLabel", QStringLiteral("Customer Info."));
     m_layout.caption(CustomerInfoLabel, CustomerInfoMemo, LabelPlace::Above, 2);
+    CustomerInfoLabel->setBuddy(CustomerInfoMemo);
 
     ShippingInfoMemo = MakeMemo(client, "ShippingInfoMemo", false);
     ShippingInfoMemo->setToolTip(QStringLiteral("Enter your customers shipping info."));
     m_layout.place(ShippingInfoMemo, 256, 160, 216, 100, Left | Top);
     ShippingInfoLabel = MakeLabel(client, "ShippingInfoLabel", QStringLiteral("Shipping Info."));
     m_layout.caption(ShippingInfoLabel, ShippingInfoMemo, LabelPlace::Above, 2);
+    ShippingInfoLabel->setBuddy(ShippingInfoMemo);
 
     ItemsGrid = MakeGrid(client, "ItemsGrid", m_items, {265, 43, 61, 70}, true, false);
     ItemsGrid->setToolTip(QStringLiteral(
         "The quantity will be automatically set to 1 if left blank when Calculate is clicked.\n\nAmounts should the "
         "cost of a single item.\nA $ character will be automatically added to Amounts went Calculate is "
         "clicked.\n\nTotals will be automatically calculated went Calculate is clicked."));
+    ItemsGrid->setAccessibleName(QStringLiteral("Items"));
+    ItemsGrid->setAccessibleDescription(ItemsGrid->toolTip());
     m_layout.place(ItemsGrid, 16, 272, 456, 224, Left | Top | Right | Bottom);
 
     FinalTextMemo = MakeMemo(client, "FinalTextMemo", true);
@@ -145,6 +152,7 @@ void TMainForm::buildControls(QWidget *client)
     m_layout.place(FinalTextMemo, 16, 520, 456, 56, Left | Right | Bottom);
     FinalTextLabel = MakeLabel(client, "FinalTextLabel", QStringLiteral("Comments"));
     m_layout.caption(FinalTextLabel, FinalTextMemo, LabelPlace::Above, 2);
+    FinalTextLabel->setBuddy(FinalTextMemo);
 
     ClearBtn = MakeButton(client, "ClearBtn", QStringLiteral("Clear Invoice"));
     ClearBtn->setToolTip(QStringLiteral("Clears most of the invoice."));
@@ -163,6 +171,7 @@ void TMainForm::buildControls(QWidget *client)
     m_layout.place(InvoiceNumberSpin, 574, 48, 106, 28, Top | Right);
     InvoiceNumberLabel = MakeLabel(client, "InvoiceNumberLabel", QStringLiteral("Invoice#"));
     m_layout.caption(InvoiceNumberLabel, InvoiceNumberSpin, LabelPlace::LeftOf, 2);
+    InvoiceNumberLabel->setBuddy(InvoiceNumberSpin);
 
     DateEdit = MakeEdit(client, "DateEdit", QString());
     DateEdit->setToolTip(QStringLiteral("Click to select a date."));
@@ -176,6 +185,8 @@ void TMainForm::buildControls(QWidget *client)
     TaxGrid->setItemDelegateForColumn(TaxCheckCol, new TickBoxDelegate(TaxGrid));
     TaxGrid->setToolTip(QStringLiteral("Add your local taxes then check the ones that apply to your items.\nChecked "
                                        "taxes will be applied to all items in the list.\neg. GST  5"));
+    TaxGrid->setAccessibleName(QStringLiteral("Taxes"));
+    TaxGrid->setAccessibleDescription(TaxGrid->toolTip());
     m_layout.place(TaxGrid, 488, 136, 192, 116, Top | Right | Bottom);
 
     ShowTaxSummaryCheck = new QCheckBox(QStringLiteral("Show Tax Summary"), client);
@@ -201,6 +212,8 @@ void TMainForm::buildControls(QWidget *client)
     TotalGrid = MakeGrid(client, "TotalGrid", m_totals, {76, 90}, false, true);
     TotalGrid->setToolTip(QStringLiteral(
         "You can manual enter values or click Calculate \nto have it automatically calculated for you."));
+    TotalGrid->setAccessibleName(QStringLiteral("Totals"));
+    TotalGrid->setAccessibleDescription(TotalGrid->toolTip());
     m_layout.place(TotalGrid, 488, 392, 192, 96, Right | Bottom);
 
     SaveBtn = MakeButton(client, "SaveBtn", QStringLiteral("Save"));

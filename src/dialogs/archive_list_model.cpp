@@ -90,6 +90,15 @@ QVariant ArchiveListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::TextAlignmentRole)
         return index.column() == NumberCol || index.column() == TotalCol ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                                                          : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    // A cell with text is read by its text; an empty one (a customer never typed) would be read
+    // as nothing at all.
+    if (role == Qt::AccessibleTextRole) {
+        if (!data(index, Qt::DisplayRole).toString().isEmpty())
+            return QVariant();
+        return QStringLiteral("%1, row %2, empty")
+            .arg(headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString())
+            .arg(index.row() + 1);
+    }
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {

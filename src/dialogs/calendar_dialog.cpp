@@ -1,8 +1,10 @@
 #include "dialogs/calendar_dialog.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace tally {
@@ -18,6 +20,13 @@ TCalendarDialog::TCalendarDialog(QWidget *parent, const QDate &initial) : QDialo
     if (initial.isValid())
         Calendar->setSelectedDate(initial);
     connect(Calendar, &QCalendarWidget::activated, this, &QDialog::accept);
+    // Qt leaves the calendar, its table of days and its year box (shown when the year is
+    // clicked) without a name for screen readers.
+    Calendar->setAccessibleName(QStringLiteral("Calendar"));
+    if (auto *days = Calendar->findChild<QAbstractItemView *>())
+        days->setAccessibleName(QStringLiteral("Days"));
+    if (auto *year = Calendar->findChild<QSpinBox *>())
+        year->setAccessibleName(QStringLiteral("Year"));
 
     OKBtn = new QPushButton(QStringLiteral("&OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));

@@ -15,6 +15,7 @@ TErrorForm::TErrorForm(int width, int height, const QString &text) : QDialog(nul
 
     ErrorMemo = new QPlainTextEdit(this);
     ErrorMemo->setObjectName(QStringLiteral("ErrorMemo"));
+    ErrorMemo->setAccessibleName(windowTitle());
     ErrorMemo->setReadOnly(true);
     ErrorMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     ErrorMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

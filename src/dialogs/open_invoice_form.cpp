@@ -30,6 +30,9 @@ OpenInvoiceForm::OpenInvoiceForm(std::vector<ArchiveEntry> entries, QWidget *par
 
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("InvoiceList"));
+    m_list->setAccessibleName(QStringLiteral("Saved invoices"));
+    m_list->setAccessibleDescription(
+        QStringLiteral("Enter or a double click opens the selected invoice; the Delete key deletes it."));
     m_list->setModel(m_model);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -20,6 +20,8 @@ QPlainTextEdit *MakeTermsMemo(QWidget *window, const QString &termsText)
 {
     auto *memo = new QPlainTextEdit(window);
     memo->setObjectName(QStringLiteral("TermsMemo"));
+    // Named as the About menu's item that shows it.
+    memo->setAccessibleName(QStringLiteral("Terms of use"));
     memo->setReadOnly(true);
     // Read-only, yet the keyboard can still scroll and select, and Tab leaves the box.
     memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -12,6 +12,7 @@ GridModel::GridModel(int colCount, int rowCount, int fixedRows, QObject *parent)
     for (int c = 0; c < m_colCount; ++c)
         empty.append(QString());
     m_cells.assign(static_cast<size_t>(qMax(0, rowCount)), empty);
+    m_accessibleHeadings = empty;
 }
 
 void GridModel::setGridRowCount(int rowCount)
@@ -54,6 +55,32 @@ void GridModel::setCheckColumn(int col)
     beginResetModel();
     m_checkColumn = col;
     endResetModel();
+}
+
+void GridModel::setAccessibleHeading(int col, const QString &heading)
+{
+    if (col < 0 || col >= m_colCount)
+        return;
+    m_accessibleHeadings[col] = heading;
+    if (m_fixedRows > 0)
+        emit headerDataChanged(Qt::Horizontal, col, col);
+}
+
+QString GridModel::placeName(const QModelIndex &index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QString();
+    const int col = index.column();
+    const int row = index.row() + m_fixedRows;
+    QStringList parts;
+    QString heading = m_fixedRows > 0 ? cell(col, 0) : QString();
+    if (heading.isEmpty())
+        heading = m_accessibleHeadings.at(col);
+    if (!heading.isEmpty())
+        parts << heading;
+    const QString caption = m_fixedCols > 0 && col >= m_fixedCols ? cell(0, row) : QString();
+    parts << (caption.isEmpty() ? QStringLiteral("row %1").arg(index.row() + 1) : caption);
+    return parts.join(QStringLiteral(", "));
 }
 
 bool GridModel::validCell(int col, int row) const
@@ -132,10 +159,16 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     if (index.column() == m_checkColumn) {
         if (role == Qt::CheckStateRole)
             return text == ValueChecked ? Qt::Checked : Qt::Unchecked;
+        // Read as its place; checked or not comes from CheckStateRole.
+        if (role == Qt::AccessibleTextRole)
+            return placeName(index);
         return QVariant();
     }
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return text;
+    // A cell with text is read by its text; an empty one would be read as nothing at all.
+    if (role == Qt::AccessibleTextRole && text.isEmpty())
+        return placeName(index) + QStringLiteral(", empty");
     if (role == Qt::BackgroundRole && index.column() < m_fixedCols)
         return QPalette().brush(QPalette::Button);
     return QVariant();
@@ -161,6 +194,9 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == Qt::AccessibleTextRole && orientation == Qt::Horizontal && m_fixedRows > 0 && section >= 0
+        && section < m_colCount && cell(section, 0).isEmpty() && !m_accessibleHeadings.at(section).isEmpty())
+        return m_accessibleHeadings.at(section);
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Horizontal) {

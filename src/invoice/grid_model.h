@@ -34,6 +34,14 @@ public:
     void setCheckColumn(int col);
     int checkColumn() const { return m_checkColumn; }
 
+    // A column's name for assistive tools where its visible heading is empty (a tick column);
+    // the heading that the view shows stays as it is.
+    void setAccessibleHeading(int col, const QString &heading);
+    // Where a cell is, as a screen reader says it: its column's heading and its row, or the
+    // caption of its row beside a fixed caption column. (Qty, row 3) -> "Qty, row 3";
+    // the totals' value beside "Subtotal" -> "Subtotal".
+    QString placeName(const QModelIndex &index) const;
+
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString &text);
 
@@ -58,6 +66,7 @@ private:
     int m_fixedRows;
     int m_fixedCols = 0;
     int m_checkColumn = -1;
+    QStringList m_accessibleHeadings; // one per column, mostly empty
     std::vector<QStringList> m_cells; // one entry per grid row, m_colCount texts each
 };
 

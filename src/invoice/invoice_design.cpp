@@ -9,6 +9,7 @@ void SetUpInvoiceGrids(GridModel &items, GridModel &taxes, GridModel &totals)
     taxes.setCell(TaxNameCol, 0, TaxHeadings.at(TaxNameCol));
     taxes.setCell(TaxPercentCol, 0, TaxHeadings.at(TaxPercentCol));
     taxes.setCheckColumn(TaxCheckCol);
+    taxes.setAccessibleHeading(TaxCheckCol, TaxCheckAccessibleHeading);
     totals.setFixedCols(1);
     for (int row = 0; row < TotalRowCount; ++row)
         totals.setCell(TotalCaptionCol, row, TotalCaptions.at(row));

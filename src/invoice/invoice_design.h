@@ -30,6 +30,8 @@ enum TotalRow { SubtotalRow, TaxTotalRow, ShippingRow, TotalRow, TotalRowCount }
 inline const QStringList ItemHeadings {QStringLiteral("Items"), QStringLiteral("Qty"), QStringLiteral("Amount"),
                                        QStringLiteral("Total")};
 inline const QStringList TaxHeadings {QStringLiteral("Tax"), QStringLiteral("%"), QString()};
+// The tick column's name for assistive tools only: its visible heading stays empty.
+inline const QString TaxCheckAccessibleHeading = QStringLiteral("Apply");
 inline const QStringList TotalCaptions {QStringLiteral("Subtotal"), QStringLiteral("Tax Total"),
                                         QStringLiteral("Shipping"), QStringLiteral("Total")};
 

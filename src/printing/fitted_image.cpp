@@ -1,5 +1,6 @@
 #include "printing/fitted_image.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -8,7 +9,56 @@
 
 namespace tally {
 
-FittedImage::FittedImage(QWidget *parent) : QWidget(parent) { }
+namespace {
+
+class FittedImageAccessible : public QAccessibleWidget
+{
+public:
+    explicit FittedImageAccessible(FittedImage *image) : QAccessibleWidget(image, QAccessible::Graphic) { }
+
+    QAccessible::Role role() const override
+    {
+        return image()->pressable() ? QAccessible::Button : QAccessible::Graphic;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (image()->pressable())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && image()->pressable())
+            image()->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    FittedImage *image() const { return static_cast<FittedImage *>(widget()); }
+};
+
+QAccessibleInterface *FittedImageAccessibleFactory(const QString &, QObject *object)
+{
+    auto *image = qobject_cast<FittedImage *>(object);
+    return image ? new FittedImageAccessible(image) : nullptr;
+}
+
+} // namespace
+
+FittedImage::FittedImage(QWidget *parent) : QWidget(parent)
+{
+    // Qt asks its factories for an object's interface the first time a tool looks at it; the
+    // factory is installed once, before any image can be asked about.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(FittedImageAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+}
 
 void FittedImage::setImage(const QImage &image)
 {

@@ -89,6 +89,7 @@ void TPrintPreviewForm::WheelTurned(int angleDelta)
 void TPrintPreviewForm::ShowPage()
 {
     PageImage->setImage(Pages->at(static_cast<size_t>(PageIndex)));
+    PageImage->setAccessibleName(QStringLiteral("Page %1 of %2").arg(PageIndex + 1).arg(Pages->size()));
 }
 
 void TPrintPreviewForm::BackBtnClick()

@@ -2,8 +2,10 @@
 #include "support/test_environment.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace tally;
@@ -67,6 +69,32 @@ private slots:
         } else {
             QCOMPARE(out, output);
         }
+    }
+
+    // The manual page is written from --help: the help's option line
+    //   -h, --help     show this help and exit
+    // is the page's entry ".BR \-h ", " \-\-help" followed by "Show this help and exit.".
+    void manualPageHasEveryOption()
+    {
+        QFile file(QStringLiteral(TALLYVANE_TEST_DATA "/../../packaging/tallyvane.1.in"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QString page = QString::fromUtf8(file.readAll());
+        const QString help = AnswerCommandLine({QStringLiteral("--help")}).output;
+        const QRegularExpression optionLine(QStringLiteral("^  (-\\S+(?:, -\\S+)*)  +(\\S.*)$"),
+                                            QRegularExpression::MultilineOption);
+        int options = 0;
+        for (const QRegularExpressionMatch &match : optionLine.globalMatch(help)) {
+            ++options;
+            QStringList names = match.captured(1).split(QStringLiteral(", "));
+            for (QString &name : names)
+                name.replace(QLatin1Char('-'), QStringLiteral("\\-"));
+            QString description = match.captured(2);
+            description[0] = description.at(0).toUpper();
+            const QString entry
+                = QStringLiteral(".TP\n.BR %1\n%2.\n").arg(names.join(QStringLiteral(" \", \" ")), description);
+            QVERIFY2(page.contains(entry), qPrintable(entry));
+        }
+        QVERIFY2(options > 0, qPrintable(help));
     }
 
     // The icon is compiled into the program; a resource that is not linked in leaves the

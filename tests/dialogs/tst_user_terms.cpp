@@ -64,6 +64,36 @@ private slots:
         QVERIFY(!text.contains(QRegularExpression("[^\r]\n")));
     }
 
+    // The Debian package's copyright file gives these terms as the program's licence, word for
+    // word: each line of the terms is one paragraph of the licence text.
+    void packageCopyrightHoldsTheTerms()
+    {
+        QFile file(QStringLiteral(TALLYVANE_TEST_DATA "/../../packaging/copyright"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        const qsizetype files = lines.indexOf(QStringLiteral("Files: *"));
+        QVERIFY(files >= 0);
+        qsizetype at = files;
+        while (at < lines.size() && !lines.at(at).startsWith(QLatin1String("License: ")) && !lines.at(at).isEmpty())
+            ++at;
+        QVERIFY2(at < lines.size() && !lines.at(at).isEmpty(), "the files have no licence");
+        const QString licence = lines.at(at);
+        // The licence's own paragraph, after an empty line, holds the text.
+        at = lines.indexOf(licence, at + 1);
+        QVERIFY2(at > 0 && lines.at(at - 1).isEmpty(), "the licence has no paragraph of its own");
+        QStringList paragraphs {QString()};
+        for (++at; at < lines.size() && lines.at(at).startsWith(QLatin1Char(' ')); ++at) {
+            const QString line = lines.at(at).mid(1);
+            if (line == QLatin1String(".")) {
+                paragraphs << QString();
+                continue;
+            }
+            QString &paragraph = paragraphs.last();
+            paragraph += (paragraph.isEmpty() ? QString() : QStringLiteral(" ")) + line;
+        }
+        QCOMPARE(paragraphs, TermsText().split(QStringLiteral("\r\n")));
+    }
+
     void termsFormLayout()
     {
         TUserTermsForm form(TermsText());
