@@ -202,14 +202,14 @@ void InvoiceSession::clear()
     m_storedOrigin = 0;
 }
 
-void InvoiceSession::newInvoice(const QDate &today)
+bool InvoiceSession::newInvoice(const QDate &today)
 {
     if (!leave())
-        return;
+        return false;
     const int number = NextFreeNumber(OnFile(archiveFile(), [this] { return ArchivedNumbers(archiveFile()); }));
     if (number == 0) {
         m_prompts.showMessage(EveryNumberInUse);
-        return;
+        return false;
     }
     m_screen.showNumber(number);
     clear();
@@ -219,6 +219,7 @@ void InvoiceSession::newInvoice(const QDate &today)
     m_shownNumber = number;
     m_storedOrigin = 0;
     takeScreenAsBaseline();
+    return true;
 }
 
 bool InvoiceSession::open(int number)

@@ -64,8 +64,9 @@ public:
     void editingDone();
     // Clear Invoice: empties most of the invoice; the screen no longer comes from the archive.
     void clear();
-    // New Invoice: the next free number, dated today, after leaving the shown invoice.
-    void newInvoice(const QDate &today = QDate::currentDate());
+    // New Invoice: the next free number, dated today, after leaving the shown invoice. False
+    // when the user stays or every number is in use.
+    bool newInvoice(const QDate &today = QDate::currentDate());
     // Opens an archived invoice after leaving the shown one; false when the user stays.
     bool open(int number);
     // Deletes an archived invoice after asking; false when nothing was deleted.

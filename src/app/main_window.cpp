@@ -364,7 +364,9 @@ void TMainForm::SaveBtnClick()
 
 void TMainForm::newInvoice()
 {
-    m_session->newInvoice();
+    // A new invoice is typed from its customer on.
+    if (m_session->newInvoice())
+        CustomerInfoMemo->setFocus();
 }
 
 void TMainForm::openInvoiceList()

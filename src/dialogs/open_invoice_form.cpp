@@ -69,9 +69,16 @@ OpenInvoiceForm::OpenInvoiceForm(std::vector<ArchiveEntry> entries, QWidget *par
     layout->addWidget(m_list);
     layout->addWidget(buttons);
 
-    // Filtering resets the model, and a reset selects the first row.
+    // Filtering resets the model, and a reset selects the first row, unless what was typed is
+    // the number of a listed invoice: that one goes first, ahead of rows that merely hold its
+    // digits, so that Enter or Delete reaches the invoice the user named.
     connect(m_filter, &QLineEdit::textChanged, m_model, &ArchiveListModel::setFilter);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { selectRow(0); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        bool isNumber = false;
+        const int typed = m_filter->text().trimmed().toInt(&isNumber);
+        const int row = isNumber ? m_model->rowOf(typed) : -1;
+        selectRow(row >= 0 ? row : 0);
+    });
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { openSelected(); });
     connect(m_openButton, &QPushButton::clicked, this, [this] { openSelected(); });
     connect(m_deleteButton, &QPushButton::clicked, this, [this] { deleteSelected(); });

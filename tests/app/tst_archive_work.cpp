@@ -310,6 +310,23 @@ private slots:
 
     // ---- open invoice ----
 
+    // A typed number that is an archived invoice selects that invoice, ahead of rows that
+    // merely hold its digits, so that Delete reaches the invoice the user named.
+    void typedNumberSelectsThatInvoice()
+    {
+        writeArchive({{1, "Unit 3, Dock Road"}, {3, "Acme"}, {13, "Beta"}});
+        OpenInvoiceForm *list = openList();
+        QVERIFY(list);
+        auto *filter = list->findChild<QLineEdit *>("FilterEdit");
+        QTest::keyClicks(filter, "3");
+        QCOMPARE(listedNumbers(list), (QList<int> {1, 3, 13}));
+        QCOMPARE(list->selectedNumber(), 3);
+        // Anything else still selects the first row.
+        QTest::keyClicks(filter, ",");
+        QCOMPARE(listedNumbers(list), (QList<int> {1, 3, 13}));
+        QCOMPARE(list->selectedNumber(), 1);
+    }
+
     void openListFindsAndOpensWithEnter()
     {
         writeArchive({{10, "Zeta Works\r\nPhone: 1"}, {2, "Acme Ltd.\r\nPhone: 2"}, {9, "Beta\r\nacme street"}});
@@ -529,6 +546,8 @@ private slots:
         QCOMPARE(form->taxGrid().cell(TaxNameCol, 1), QStringLiteral("GST"));
         QCOMPARE(form->companyInfo(), QStringLiteral("Our company"));
         QCOMPARE(form->finalText(), QStringLiteral("Thanks"));
+        // The new invoice is typed from its customer on.
+        QTRY_COMPARE(QApplication::focusWidget(), control<QPlainTextEdit>("CustomerInfoMemo"));
         // Nothing is stored until the user saves, and the untouched new invoice is no unsaved work.
         QCOMPARE(ReadFileBytes(archive()), json);
         QVERIFY(!form->hasUnsavedWork());

@@ -206,7 +206,7 @@ private slots:
         session->show(7);
         screen->setCustomerInfo("Seventh, edited");
         prompts->saveChoices.push_back(SaveChoice::Discard);
-        session->newInvoice(QDate(2026, 12, 16));
+        QVERIFY(session->newInvoice(QDate(2026, 12, 16)));
         QCOMPARE(screen->invoiceNumber(), 8);
         QCOMPARE(screen->dateText(), QString("December 16, 2026"));
         QCOMPARE(screen->customerInfo(), QString());
@@ -223,7 +223,7 @@ private slots:
             json += "  \"" + QByteArray::number(n) + "\" : {}" + (n < HighestInvoiceNumber ? ",\n" : "\n");
         json += "}";
         QVERIFY(WriteFileBytes(archive(), json));
-        session->newInvoice();
+        QVERIFY(!session->newInvoice());
         QCOMPARE(prompts->asked, QStringList {"message: Every invoice number from 1 to 100000 is in use."});
         QCOMPARE(screen->invoiceNumber(), 1);
     }
