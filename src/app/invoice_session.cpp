@@ -46,6 +46,11 @@ QString InvoiceSession::archiveFile() const
     return m_configFolder + QStringLiteral("Projects.json");
 }
 
+QString InvoiceSession::settingsPath() const
+{
+    return m_configFolder + QStringLiteral("Settings.json");
+}
+
 std::vector<ArchiveEntry> InvoiceSession::listInvoices() const
 {
     return OnFile(archiveFile(), [this] { return ListArchive(archiveFile()); });
@@ -91,7 +96,7 @@ bool InvoiceSession::save()
         replaceAgreed = true;
     }
     m_storedOrigin = number;
-    CopyInvoice(m_form, m_baseline);
+    takeScreenAsBaseline();
     return true;
 }
 
@@ -140,11 +145,9 @@ void InvoiceSession::show(int number)
 {
     m_screen.showNumber(number);
     InvoiceCopy loaded;
-    CopyInvoice(m_form, loaded);
-    loaded.setInvoiceNumber(number);
     bool archived = false;
     try {
-        archived = OnFile(archiveFile(), [&] { return LoadInvoice(archiveFile(), loaded); });
+        archived = loadOverScreen(number, loaded);
     } catch (const StoreError &error) {
         if (!m_restoring) {
             m_screen.showNumber(m_shownNumber);
@@ -253,7 +256,7 @@ bool InvoiceSession::restoreLastState(PrinterFont &font, QString &printerName)
 {
     m_restoring = true;
     m_restoreFailure.clear();
-    const QString settingsFile = m_configFolder + QStringLiteral("Settings.json");
+    const QString settingsFile = settingsPath();
     bool restored = false;
     try {
         restored = OnFile(settingsFile, [&] { return RestoreLastState(m_configFolder, m_form, font, printerName); });
@@ -284,7 +287,7 @@ bool InvoiceSession::restoreLastState(PrinterFont &font, QString &printerName)
 void InvoiceSession::keepLastState(const PrinterFont &font, const QString &selectedPrinter)
 {
     m_screen.commitEdits();
-    const QString settingsFile = m_configFolder + QStringLiteral("Settings.json");
+    const QString settingsFile = settingsPath();
     // Until the stored settings were loaded the window holds its design content; writing
     // that would replace what the user kept.
     if (m_settingsLoaded)
@@ -296,9 +299,7 @@ void InvoiceSession::keepLastState(const PrinterFont &font, const QString &selec
 void InvoiceSession::takeBaselineFromArchive()
 {
     InvoiceCopy loaded;
-    CopyInvoice(m_form, loaded);
-    loaded.setInvoiceNumber(m_shownNumber);
-    const bool archived = OnFile(archiveFile(), [&] { return LoadInvoice(archiveFile(), loaded); });
+    const bool archived = loadOverScreen(m_shownNumber, loaded);
     if (!archived) {
         // A fresh screen shows a zero shipping charge and the tax summary ticked where loading
         // a number never saved shows neither; they are no work to lose.
@@ -308,6 +309,13 @@ void InvoiceSession::takeBaselineFromArchive()
     }
     m_storedOrigin = archived && SameSavedInvoice(m_form, loaded) ? m_shownNumber : 0;
     CopyInvoice(loaded, m_baseline);
+}
+
+bool InvoiceSession::loadOverScreen(int number, InvoiceCopy &loaded) const
+{
+    CopyInvoice(m_form, loaded);
+    loaded.setInvoiceNumber(number);
+    return OnFile(archiveFile(), [&] { return LoadInvoice(archiveFile(), loaded); });
 }
 
 void InvoiceSession::takeScreenAsBaseline()

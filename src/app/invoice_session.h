@@ -91,6 +91,10 @@ private:
     // Takes what loading the number shown would show as the state without unsaved work.
     void takeBaselineFromArchive();
     void takeScreenAsBaseline();
+    // Loads number's archived invoice (or what showing a number never saved leaves) into a
+    // copy of the screen, so that a load that fails changes nothing on it. Whether archived.
+    bool loadOverScreen(int number, InvoiceCopy &loaded) const;
+    QString settingsPath() const;
 
     InvoiceForm &m_form;
     InvoiceScreen &m_screen;
