@@ -19,7 +19,10 @@ namespace tally {
 namespace {
 
 // Copies made by earlier versions carry "-2", "-3", ... for a second copy in one second.
-const QRegularExpression BackupName(QStringLiteral("^Projects-(\\d{8}-\\d{6})(?:[-_](\\d+))?\\.json$"));
+QRegularExpression BackupName(const QString &stem)
+{
+    return QRegularExpression(QStringLiteral("^%1-(\\d{8}-\\d{6})(?:[-_](\\d+))?\\.json$").arg(stem));
+}
 
 // 2024-02-09 07:05:03 UTC → "20240209-070503", in whichever zone now is given.
 QString Stamp(const QDateTime &now)
@@ -38,8 +41,9 @@ QString FreeName(const QDir &folder, const QString &stem)
     return path;
 }
 
-void DeleteOldBackups(QDir &folder, const QDateTime &now)
+void DeleteOldBackups(QDir &folder, const QString &stem, const QDateTime &now)
 {
+    const QRegularExpression backupName = BackupName(stem);
     struct Backup
     {
         QString stamp;
@@ -48,7 +52,7 @@ void DeleteOldBackups(QDir &folder, const QDateTime &now)
     };
     std::vector<Backup> backups;
     for (const QString &name : folder.entryList(QDir::Files)) {
-        const QRegularExpressionMatch match = BackupName.match(name);
+        const QRegularExpressionMatch match = backupName.match(name);
         if (match.hasMatch())
             backups.push_back({match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(), name});
     }
@@ -67,13 +71,12 @@ void DeleteOldBackups(QDir &folder, const QDateTime &now)
     }
 }
 
-} // namespace
-
-QString BackUpArchive(const QString &configFolder, const QDateTime &now)
+// Copies configFolder + stem + ".json" into the Backups folder; see BackUpArchive.
+QString BackUpConfigFile(const QString &configFolder, const QString &stem, const QDateTime &now)
 {
     QDir folder(configFolder + QStringLiteral("Backups"));
-    const QString path = FreeName(folder, QStringLiteral("Projects-") + Stamp(now));
-    QFile source(configFolder + QStringLiteral("Projects.json"));
+    const QString path = FreeName(folder, stem + QLatin1Char('-') + Stamp(now));
+    QFile source(configFolder + stem + QStringLiteral(".json"));
     if (!folder.mkpath(QStringLiteral(".")) || !source.open(QIODevice::ReadOnly))
         throw StoreError(QStringLiteral("Unable to create file \"%1\"").arg(path));
     // Copied in pieces: an archive can be far larger than what is worth holding in memory twice.
@@ -87,8 +90,20 @@ QString BackUpArchive(const QString &configFolder, const QDateTime &now)
                 return false;
         }
     });
-    DeleteOldBackups(folder, now);
+    DeleteOldBackups(folder, stem, now);
     return path;
+}
+
+} // namespace
+
+QString BackUpArchive(const QString &configFolder, const QDateTime &now)
+{
+    return BackUpConfigFile(configFolder, QStringLiteral("Projects"), now);
+}
+
+QString BackUpPayments(const QString &configFolder, const QDateTime &now)
+{
+    return BackUpConfigFile(configFolder, QStringLiteral("Payments"), now);
 }
 
 QString BackUpDeletedInvoice(const QString &configFolder, int number, std::string_view invoice, const QDateTime &now)

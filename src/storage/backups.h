@@ -23,6 +23,10 @@ constexpr int KeptBackupDays = 14;
 // copies too: call it while holding the ArchiveLock.
 QString BackUpArchive(const QString &configFolder, const QDateTime &now = QDateTime::currentDateTimeUtc());
 
+// The same for configFolder + "Payments.json": "Backups/Payments-<yyyyMMdd-HHmmss>.json", of which
+// as many are kept, counted apart from the archive's copies.
+QString BackUpPayments(const QString &configFolder, const QDateTime &now = QDateTime::currentDateTimeUtc());
+
 // Keeps one deleted invoice in configFolder + "Backups/Deleted/invoice-<number>-<yyyyMMdd-HHmmss>.json"
 // (UTC; "_02", ... as above): a file in the archive's own formatted layout holding that one
 // invoice, so that copying its member into Projects.json brings the invoice back. invoice is

@@ -461,6 +461,44 @@ void TJSONConfig::WriteTextList(const QString &path, const QStringList &value)
     m_modified = true;
 }
 
+void TJSONConfig::WriteObjectList(const QString &path, const std::vector<TextMembers> &objects)
+{
+    const std::vector<std::string> names = splitPath(path);
+    const int object = objectForWrite(*m_doc, names, true, m_filename);
+    if (object < 0)
+        return;
+    if (names.size() + 1 >= static_cast<std::size_t>(json::MaxDepth))
+        throw StoreError(QStringLiteral("Unable to write to \"%1\": nesting deeper than %2 levels.")
+                             .arg(m_filename)
+                             .arg(json::MaxDepth));
+    const int list = m_doc->emptyArrayForWrite(object, names.back());
+    for (const TextMembers &members : objects) {
+        const int element = m_doc->appendObject(list);
+        for (const auto &[name, value] : members)
+            m_doc->setString(element, name.toStdString(), value.toStdString());
+    }
+    m_modified = true;
+}
+
+bool TJSONConfig::RemoveMember(const QString &path)
+{
+    const std::vector<std::string> names = splitPath(path);
+    if (names.empty())
+        return false;
+    int node = JsonDocument::Root;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        node = m_doc->member(node, names[i]);
+        if (node < 0 || m_doc->kind(node) != JsonDocument::Kind::Object)
+            return false;
+    }
+    if (m_doc->member(node, names.back()) < 0)
+        return false;
+    objectForWrite(*m_doc, names, false, m_filename);
+    m_doc->removeMember(node, names.back());
+    m_modified = true;
+    return true;
+}
+
 bool TJSONConfig::HasObject(const QString &path) const
 {
     const int node = findForRead(*m_doc, path, true);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tally {
 
@@ -40,6 +42,11 @@ public:
     void WriteInteger(const QString &path, int value);
     void WriteBoolean(const QString &path, bool value);
     void WriteTextList(const QString &path, const QStringList &value);
+    // A list of objects whose members are texts, each object's members in the order given.
+    using TextMembers = std::vector<std::pair<QString, QString>>;
+    void WriteObjectList(const QString &path, const std::vector<TextMembers> &objects);
+    // Takes the member at path out of its object; false when there is none.
+    bool RemoveMember(const QString &path);
 
     // Whether the path names an object.
     bool HasObject(const QString &path) const;

@@ -389,6 +389,33 @@ void JsonDocument::setStringList(int object, std::string_view name, const std::v
     }
 }
 
+int JsonDocument::emptyArrayForWrite(int object, std::string_view name)
+{
+    const int existing = member(object, name);
+    const int c = prepareScalar(object, name, Kind::Array, existing >= 0 && kind(existing) == Kind::Array);
+    // Its elements are written one by one, never as a text it holds.
+    node(c).flags &= static_cast<std::uint8_t>(~ValueCanonical);
+    return c;
+}
+
+int JsonDocument::appendObject(int array)
+{
+    markChanged(array);
+    const int element = appendElement(array, Kind::Object);
+    node(element).flags = Expanded;
+    return element;
+}
+
+bool JsonDocument::removeMember(int object, std::string_view name)
+{
+    const int existing = member(object, name);
+    if (existing < 0)
+        return false;
+    markChanged(object);
+    remove(object, existing);
+    return true;
+}
+
 void JsonDocument::putBytes(ByteOutput &out, std::uint64_t off, std::uint64_t len) const
 {
     if (off < m_sourceSize)

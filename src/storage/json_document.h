@@ -124,6 +124,13 @@ public:
     void setInteger(int object, std::string_view name, long long value);
     void setBoolean(int object, std::string_view name, bool value);
     void setStringList(int object, std::string_view name, const std::vector<std::string> &values);
+    // The array member of object with this name, emptied (or made at the end), for a list of
+    // objects written with appendObject.
+    int emptyArrayForWrite(int object, std::string_view name);
+    // A new empty object at the end of an array that emptyArrayForWrite gave.
+    int appendObject(int array);
+    // Takes the member with this name out of object; false when it has none.
+    bool removeMember(int object, std::string_view name);
 
     void write(ByteSink &sink, bool formatted) const;
 

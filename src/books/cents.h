@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace tally {
+
+// Sums of money are kept in whole cents, so that a balance or a total never drifts by a cent
+// from the rows it adds up.
+
+// The amount a money text holds, in cents: "$112.005" → 11201, "12" → 1200. False for a text
+// that is no number, or an amount too large to count in cents exactly.
+bool ReadCents(const QString &text, qint64 &cents);
+// The money text of an amount in cents, as the invoice writes amounts: 11200 → "$112.00",
+// -5 → "$-0.05".
+QString CentsText(qint64 cents);
+
+} // namespace tally

@@ -1,0 +1,209 @@
+#include "books/cents.h"
+#include "books/payment_book.h"
+#include "storage/store_error.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tally;
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+Payment Paid(const QString &date, const QString &amount, const QString &method, const QString &reference = {})
+{
+    return Payment {date, amount, method, reference};
+}
+
+} // namespace
+
+class TestPaymentBook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cents_data();
+    void cents();
+    void writesTheFileLayout();
+    void keepsWhatItDoesNotChange();
+    void readsBackWhatItWrote();
+    void damagedFileNamesItselfAndStaysWhole();
+};
+
+void TestPaymentBook::cents_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("formatted");
+
+    QTest::addRow("money text") << "$112.00" << true << qint64(11200) << "$112.00";
+    QTest::addRow("plain number") << "12.5" << true << qint64(1250) << "$12.50";
+    QTest::addRow("half cent up") << "$0.125" << true << qint64(13) << "$0.13";
+    QTest::addRow("1.005 as read") << "1.005" << true << qint64(101) << "$1.01";
+    QTest::addRow("negative") << "$-0.05" << true << qint64(-5) << "$-0.05";
+    QTest::addRow("large") << "$12345678901234.56" << true << qint64(1234567890123456) << "$12345678901234.56";
+    QTest::addRow("comma") << "12,50" << false << qint64(0) << "$0.00";
+    QTest::addRow("empty") << "" << false << qint64(0) << "$0.00";
+    QTest::addRow("too large for cents") << "1e300" << false << qint64(0) << "$0.00";
+}
+
+void TestPaymentBook::cents()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, reads);
+    QFETCH(qint64, cents);
+    QFETCH(QString, formatted);
+    qint64 read = -1;
+    QCOMPARE(ReadCents(text, read), reads);
+    QCOMPARE(read, cents);
+    QCOMPARE(CentsText(read), formatted);
+}
+
+void TestPaymentBook::writesTheFileLayout()
+{
+    QTemporaryDir dir;
+    const QString file = PaymentsFile(dir.path() + QLatin1Char('/'));
+    {
+        PaymentsStore store(file);
+        PaymentRecord record;
+        record.terms = 14;
+        record.payments = {Paid("2026-12-01", "$100.00", "Cheque", "No. 1041"),
+                           Paid("2026-12-02", "$12.00", "Cash", "a \"quote\"")};
+        store.put(7, record);
+        PaymentRecord voided;
+        voided.isVoid = true;
+        voided.voidReason = QStringLiteral("Sent twice");
+        store.put(3, voided);
+        store.flush();
+    }
+    const QByteArray expected = "{\r\n"
+                                "  \"defaults\" : {\r\n"
+                                "    \"terms\" : 30\r\n"
+                                "  },\r\n"
+                                "  \"7\" : {\r\n"
+                                "    \"terms\" : 14,\r\n"
+                                "    \"void\" : false,\r\n"
+                                "    \"void_reason\" : \"\",\r\n"
+                                "    \"payments\" : [\r\n"
+                                "      {\r\n"
+                                "        \"date\" : \"2026-12-01\",\r\n"
+                                "        \"amount\" : \"$100.00\",\r\n"
+                                "        \"method\" : \"Cheque\",\r\n"
+                                "        \"reference\" : \"No. 1041\"\r\n"
+                                "      },\r\n"
+                                "      {\r\n"
+                                "        \"date\" : \"2026-12-02\",\r\n"
+                                "        \"amount\" : \"$12.00\",\r\n"
+                                "        \"method\" : \"Cash\",\r\n"
+                                "        \"reference\" : \"a \\\"quote\\\"\"\r\n"
+                                "      }\r\n"
+                                "    ]\r\n"
+                                "  },\r\n"
+                                "  \"3\" : {\r\n"
+                                "    \"terms\" : 30,\r\n"
+                                "    \"void\" : true,\r\n"
+                                "    \"void_reason\" : \"Sent twice\",\r\n"
+                                "    \"payments\" : [\r\n"
+                                "    ]\r\n"
+                                "  }\r\n"
+                                "}";
+    QCOMPARE(ReadAll(file), expected);
+}
+
+void TestPaymentBook::keepsWhatItDoesNotChange()
+{
+    QTemporaryDir dir;
+    const QString file = PaymentsFile(dir.path() + QLatin1Char('/'));
+    // A hand-edited file: a comment, a member of its own, another layout.
+    WriteAll(file,
+             "{ // kept by hand\n"
+             "  'defaults': {'terms': 15},\n"
+             "  \"5\": {\"terms\": 7, \"void\": false, \"void_reason\": \"\", \"payments\": [], \"note\": \"mine\"},\n"
+             "  \"9\": {\"terms\": 0, \"void\": false, \"void_reason\": \"\", \"payments\": []}\n"
+             "}\n");
+    {
+        PaymentsStore store(file);
+        QCOMPARE(store.defaultTerms(), 15);
+        PaymentRecord record = store.record(5);
+        QCOMPARE(record.terms, 7);
+        record.payments.push_back(Paid("2026-12-03", "$1.00", "Card"));
+        store.put(5, record);
+        QVERIFY(store.remove(9));
+        QVERIFY(!store.remove(9));
+        store.flush();
+    }
+    const PaymentBook book = LoadPaymentBook(file);
+    QCOMPARE(book.defaultTerms, 15);
+    QCOMPARE(book.records.size(), std::size_t(1));
+    QCOMPARE(book.recordFor(5).paidCents(), qint64(100));
+    QVERIFY(ReadAll(file).contains("\"note\" : \"mine\""));
+    // An invoice with no record takes the default terms.
+    QCOMPARE(book.recordFor(9).terms, 15);
+}
+
+void TestPaymentBook::readsBackWhatItWrote()
+{
+    QTemporaryDir dir;
+    const QString file = PaymentsFile(dir.path() + QLatin1Char('/'));
+    QCOMPARE(LoadPaymentBook(file).records.size(), std::size_t(0)); // a missing file is an empty book
+    PaymentRecord record;
+    record.terms = 0;
+    record.voidReason = QStringLiteral("Zeile 1\r\nZeile 2 ü");
+    record.payments = {Paid("2026-01-31", "$0.10", "Other", "x"), Paid("2026-02-01", "$0.20", "Bank transfer")};
+    {
+        PaymentsStore store(file);
+        store.setDefaultTerms(45);
+        store.put(100000, record);
+        store.flush();
+    }
+    const PaymentBook book = LoadPaymentBook(file);
+    QCOMPARE(book.defaultTerms, 45);
+    const PaymentRecord back = book.recordFor(100000);
+    QCOMPARE(back.terms, 0);
+    QCOMPARE(back.voidReason, record.voidReason);
+    QCOMPARE(back.payments.size(), std::size_t(2));
+    QCOMPARE(back.payments[1].method, QStringLiteral("Bank transfer"));
+    QCOMPARE(back.paidCents(), qint64(30)); // exact, where 0.1 + 0.2 is not
+    QCOMPARE(DescribePayments(back), QStringLiteral("2 payments, $0.30"));
+}
+
+void TestPaymentBook::damagedFileNamesItselfAndStaysWhole()
+{
+    QTemporaryDir dir;
+    const QString file = PaymentsFile(dir.path() + QLatin1Char('/'));
+    const QByteArray damaged = "{\r\n  \"7\" : {\r\n    \"terms\" : 14,";
+    WriteAll(file, damaged);
+    try {
+        LoadPaymentBook(file);
+        QFAIL("a damaged file was read");
+    } catch (const StoreError &error) {
+        QVERIFY2(error.message().startsWith(file + QLatin1Char('\n')), qPrintable(error.message()));
+        QVERIFY(error.message().contains(QLatin1String("Error at line")));
+    }
+    try {
+        PaymentsStore store(file);
+        store.put(8, PaymentRecord());
+        store.flush();
+        QFAIL("a damaged file was written over");
+    } catch (const StoreError &error) {
+        QVERIFY2(error.message().startsWith(file), qPrintable(error.message()));
+    }
+    QCOMPARE(ReadAll(file), damaged);
+}
+
+QTEST_GUILESS_MAIN(TestPaymentBook)
+#include "tst_payment_book.moc"

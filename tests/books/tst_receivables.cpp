@@ -1,0 +1,157 @@
+#include "books/cents.h"
+#include "books/receivables.h"
+
+#include <QTest>
+
+using namespace tally;
+
+namespace {
+
+ArchiveEntry Entry(int number, const QString &date, const QString &customer, const QString &total)
+{
+    return ArchiveEntry {number, date, customer, total};
+}
+
+PaymentRecord Record(int terms, std::vector<QString> amounts, bool isVoid = false)
+{
+    PaymentRecord record;
+    record.terms = terms;
+    record.isVoid = isVoid;
+    for (const QString &amount : amounts)
+        record.payments.push_back(Payment {QStringLiteral("2026-11-01"), amount, QStringLiteral("Cash"), QString()});
+    return record;
+}
+
+} // namespace
+
+class TestReceivables : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statusOfOneInvoice_data();
+    void statusOfOneInvoice();
+    void agesOpenBalancesIntoBuckets();
+};
+
+void TestReceivables::statusOfOneInvoice_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<bool>("hasRecord");
+    QTest::addColumn<int>("terms");
+    QTest::addColumn<QStringList>("payments");
+    QTest::addColumn<bool>("isVoid");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QDate>("due");
+    QTest::addColumn<int>("daysOverdue");
+
+    // As of December 16, 2026; the default terms are 30 days.
+    const QStringList none;
+    QTest::addRow("no record, not yet due") << "December 1, 2026"
+                                            << "$100.00" << false << 0 << none << false << "Unpaid"
+                                            << "$100.00" << QDate(2026, 12, 31) << 0;
+    QTest::addRow("due today is not overdue") << "November 16, 2026"
+                                              << "$100.00" << false << 0 << none << false << "Unpaid"
+                                              << "$100.00" << QDate(2026, 12, 16) << 0;
+    QTest::addRow("a day past due") << "November 15, 2026"
+                                    << "$100.00" << false << 0 << none << false << "Overdue"
+                                    << "$100.00" << QDate(2026, 12, 15) << 1;
+    QTest::addRow("due on receipt") << "2026-12-10"
+                                    << "$100.00" << true << 0 << none << false << "Overdue"
+                                    << "$100.00" << QDate(2026, 12, 10) << 6;
+    QTest::addRow("part-paid, not due") << "December 10, 2026"
+                                        << "$100.00" << true << 30 << QStringList {"$40.00"} << false << "Part-paid"
+                                        << "$60.00" << QDate(2027, 1, 9) << 0;
+    QTest::addRow("part-paid and overdue") << "October 1, 2026"
+                                           << "$100.00" << true << 30 << QStringList {"$40.00"} << false << "Overdue"
+                                           << "$60.00" << QDate(2026, 10, 31) << 46;
+    QTest::addRow("paid in cents that add up")
+        << "October 1, 2026"
+        << "$0.30" << true << 30 << QStringList {"$0.10", "$0.20"} << false << "Paid"
+        << "$0.00" << QDate(2026, 10, 31) << 0;
+    QTest::addRow("overpaid") << "October 1, 2026"
+                              << "$10.00" << true << 30 << QStringList {"$12.00"} << false << "Paid"
+                              << "$-2.00" << QDate(2026, 10, 31) << 0;
+    QTest::addRow("void wins") << "October 1, 2026"
+                               << "$10.00" << true << 30 << none << true << "Void"
+                               << "$10.00" << QDate(2026, 10, 31) << 0;
+    QTest::addRow("no readable date is never overdue") << "sometime"
+                                                       << "$10.00" << false << 0 << none << false << "Unpaid"
+                                                       << "$10.00" << QDate() << 0;
+}
+
+void TestReceivables::statusOfOneInvoice()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, total);
+    QFETCH(bool, hasRecord);
+    QFETCH(int, terms);
+    QFETCH(QStringList, payments);
+    QFETCH(bool, isVoid);
+    PaymentBook book;
+    if (hasRecord)
+        book.records[4] = Record(terms, std::vector<QString>(payments.begin(), payments.end()), isVoid);
+    const InvoiceStanding standing
+        = StandingOf(Entry(4, date, "Acme", total), book, QDate(2026, 12, 16), QLocale(QLocale::English));
+    QTEST(StatusText(standing.status), "status");
+    QTEST(CentsText(standing.balance), "balance");
+    QTEST(standing.due, "due");
+    QTEST(standing.daysOverdue, "daysOverdue");
+}
+
+void TestReceivables::agesOpenBalancesIntoBuckets()
+{
+    PaymentBook book;
+    book.records[2] = Record(30, {"$20.00"});
+    book.records[7] = Record(30, {}, true);
+    book.records[8] = Record(30, {"$40.00"});
+    book.records[10] = Record(0, {});
+    const std::vector<ArchiveEntry> entries = {
+        Entry(1, "November 16, 2026", "Acme", "$100.00"), // due today: current
+        Entry(2, "November 15, 2026", "Acme", "$50.25"), // 1 day, $20.00 paid
+        Entry(3, "October 16, 2026", "Beta", "$200.00"), // 31 days
+        Entry(4, "September 16, 2026", "Beta", "$0.10"), // 61 days
+        Entry(5, "July 1, 2026", "Beta", "$1000.00"), // 138 days
+        Entry(6, "sometime", "Acme", "$7.77"), // no readable date
+        Entry(7, "July 1, 2026", "Acme", "$500.00"), // void
+        Entry(8, "July 1, 2026", "Beta", "$40.00"), // paid
+        Entry(9, "July 1, 2026", "Gamma", ""), // never calculated
+        Entry(10, "2026-11-16", "Gamma", "$0.20"), // due on receipt: 30 days
+        Entry(11, "September 17, 2026", "Gamma", "$5.00"), // 60 days
+        Entry(12, "August 18, 2026", "Gamma", "$3.00"), // 90 days
+    };
+    const Receivables receivables = AgeReceivables(entries, book, QDate(2026, 12, 16), QLocale(QLocale::English));
+
+    auto numbers = [](const std::vector<InvoiceStanding> &list) {
+        QList<int> result;
+        for (const InvoiceStanding &standing : list)
+            result.append(standing.number);
+        return result;
+    };
+    QCOMPARE(numbers(receivables.open), QList<int>({1, 2, 3, 4, 5, 10, 11, 12}));
+    QCOMPARE(numbers(receivables.noReadableDate), QList<int>({6}));
+    QCOMPARE(numbers(receivables.noTotal), QList<int>({9}));
+
+    auto texts = [](const AgingTotals &totals) {
+        QStringList result;
+        for (const qint64 cents : totals.buckets)
+            result.append(CentsText(cents));
+        result.append(CentsText(totals.total));
+        return result;
+    };
+    // Current, 1-30, 31-60, 61-90, over 90, no readable date; total.
+    QCOMPARE(texts(receivables.overall),
+             QStringList({"$100.00", "$30.45", "$205.00", "$3.10", "$1000.00", "$7.77", "$1346.32"}));
+    QCOMPARE(receivables.byCustomer.size(), std::size_t(3));
+    QCOMPARE(texts(receivables.byCustomer.at("Acme")),
+             QStringList({"$100.00", "$30.25", "$0.00", "$0.00", "$0.00", "$7.77", "$138.02"}));
+    QCOMPARE(texts(receivables.byCustomer.at("Beta")),
+             QStringList({"$0.00", "$0.00", "$200.00", "$0.10", "$1000.00", "$0.00", "$1200.10"}));
+    QCOMPARE(texts(receivables.byCustomer.at("Gamma")),
+             QStringList({"$0.00", "$0.20", "$5.00", "$3.00", "$0.00", "$0.00", "$8.20"}));
+}
+
+QTEST_GUILESS_MAIN(TestReceivables)
+#include "tst_receivables.moc"
