@@ -1,5 +1,7 @@
 #include "app/invoice_session.h"
 
+#include "books/payment_book.h"
+
 #include "dialogs/prompts.h"
 #include "invoice/money_text.h"
 #include "storage/archive.h"
@@ -13,6 +15,8 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringList>
+#include <optional>
 
 namespace tally {
 
@@ -91,7 +95,8 @@ bool InvoiceSession::save()
             return false;
         // Asked with the archive let go, so another copy is never kept waiting on a question;
         // the write then reads the archive again.
-        if (!m_prompts.askReplace(QStringLiteral("Invoice %1 is already saved. Replace it?").arg(number)))
+        if (!m_prompts.askReplace(QStringLiteral("Invoice %1 is already saved. Replace it?").arg(number)
+                                  + paymentsNote(number, true)))
             return false;
         replaceAgreed = true;
     }
@@ -235,17 +240,33 @@ bool InvoiceSession::open(int number)
 
 bool InvoiceSession::remove(int number)
 {
-    if (!m_prompts.askYesNo(QStringLiteral("Delete invoice %1 from the archive?").arg(number)))
+    if (!m_prompts.askYesNo(QStringLiteral("Delete invoice %1 from the archive?").arg(number)
+                            + paymentsNote(number, false)))
         return false;
     const QString file = archiveFile();
+    const QString paymentsFile = PaymentsFile(m_configFolder);
+    ArchiveLock lock(m_configFolder);
     const bool deleted = OnFile(file, [&] {
-        ArchiveLock lock(m_configFolder);
         if (!takeArchive(lock))
             return false;
         backUpOnce();
         return DeleteInvoice(file, number,
                              [&](std::string_view invoice) { BackUpDeletedInvoice(m_configFolder, number, invoice); });
     });
+    // Its payments go with it, still under the lock. A Payments.json that cannot be read stays
+    // as it is: the archive's work does not wait for it to be mended.
+    if (deleted && QFileInfo::exists(paymentsFile)) {
+        std::optional<PaymentsStore> payments;
+        try {
+            payments.emplace(paymentsFile);
+        } catch (const StoreError &) {
+        }
+        if (payments && payments->hasRecord(number)) {
+            BackUpPayments(m_configFolder);
+            payments->remove(number);
+            payments->flush();
+        }
+    }
     // The invoice on screen stays, now as unsaved work: what loading its number shows has changed.
     if (deleted && number == m_shownNumber)
         takeBaselineFromArchive();
@@ -316,6 +337,44 @@ bool InvoiceSession::loadOverScreen(int number, InvoiceCopy &loaded) const
     CopyInvoice(m_form, loaded);
     loaded.setInvoiceNumber(number);
     return OnFile(archiveFile(), [&] { return LoadInvoice(archiveFile(), loaded); });
+}
+
+bool InvoiceSession::leaveForPayments()
+{
+    m_screen.commitEdits();
+    if (!hasUnsavedWork())
+        return true;
+    switch (m_prompts.askSaveDiscardCancel(QStringLiteral("Save changes to invoice %1?").arg(m_shownNumber))) {
+    case SaveChoice::Save:
+        return save();
+    case SaveChoice::Discard:
+        show(m_shownNumber);
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+QString InvoiceSession::paymentsNote(int number, bool staying) const
+{
+    PaymentRecord record;
+    try {
+        record = LoadPaymentBook(PaymentsFile(m_configFolder)).recordFor(number);
+    } catch (const StoreError &) {
+        return QString();
+    }
+    if (record.payments.empty())
+        return QString();
+    QStringList named;
+    for (const Payment &payment : record.payments)
+        named.append(QStringLiteral("%1 on %2").arg(payment.amount, payment.date));
+    const QString list = named.join(QStringLiteral(", "));
+    if (staying)
+        return QStringLiteral("\r\n\r\nIts payments (%1: %2) stay with number %3.")
+            .arg(DescribePayments(record), list)
+            .arg(number);
+    return QStringLiteral("\r\n\r\nIts payments (%1: %2) are deleted with it.").arg(DescribePayments(record), list);
 }
 
 void InvoiceSession::takeScreenAsBaseline()

@@ -69,8 +69,18 @@ public:
     bool newInvoice(const QDate &today = QDate::currentDate());
     // Opens an archived invoice after leaving the shown one; false when the user stays.
     bool open(int number);
-    // Deletes an archived invoice after asking; false when nothing was deleted.
+    // Deletes an archived invoice after asking; false when nothing was deleted. What
+    // Payments.json records for it goes too, and the question says so when it holds payments.
     bool remove(int number);
+    // Before a payment command: the invoice on screen must be what its number has stored.
+    // Unsaved work gets the guard question; Discard shows the stored invoice again. False when
+    // the user stays.
+    bool leaveForPayments();
+    // Whether the screen shows, unchanged, an invoice the archive holds under its number.
+    bool shownIsArchived() const { return m_shownNumber != 0 && m_storedOrigin == m_shownNumber; }
+    // Takes the archive's lock for a change of the files beside it; false when the user stops
+    // waiting for another copy of the program.
+    bool takeArchive(ArchiveLock &lock);
 
     // Start-up: restores the screen from the settings file. A damaged archive does not stop it:
     // the settings' state of the number they name is shown, and the archive's fault is reported
@@ -84,13 +94,14 @@ private:
     // One read-modify-write of the archive under its lock; it asks nothing but whether to wait
     // for another copy that holds the archive.
     Written writeShownInvoice(int number, bool replaceAgreed);
-    // False when the user stops waiting for another copy.
-    bool takeArchive(ArchiveLock &lock);
     // The first change of the archive in a run keeps a copy of it as it was.
     void backUpOnce();
     // Takes what loading the number shown would show as the state without unsaved work.
     void takeBaselineFromArchive();
     void takeScreenAsBaseline();
+    // What the questions about replacing or deleting number say of its payments; empty when
+    // it has none, or Payments.json cannot be read.
+    QString paymentsNote(int number, bool staying) const;
     // Loads number's archived invoice (or what showing a number never saved leaves) into a
     // copy of the screen, so that a load that fails changes nothing on it. Whether archived.
     bool loadOverScreen(int number, InvoiceCopy &loaded) const;

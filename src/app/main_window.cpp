@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/grid_view.h"
+#include "dialogs/archive_list_model.h"
 #include "dialogs/open_invoice_form.h"
 #include "dialogs/prompts.h"
 #include "dialogs/user_terms.h"
@@ -96,6 +97,15 @@ TMainForm::TMainForm(Prompts &prompts, PrinterService &printer, const QString &c
     };
     hooks.keptLogo = [this] { return LoadKeptLogo(ConfigFolder); };
     m_output = std::make_unique<InvoiceOutput>(*this, m_prompts, m_printer, InvoiceEdited, m_printerFont, hooks);
+    m_paymentDesk = std::make_unique<PaymentDesk>(*m_session, *this, m_prompts);
+    m_paymentCommands = std::make_unique<PaymentCommands>(
+        *this, *m_paymentDesk, m_prompts, [this](const std::function<void()> &command) { guard(command); },
+        [this](int number) {
+            bool opened = false;
+            guard([&] { opened = m_session->open(number); });
+            return opened;
+        });
+    buildPaymentsMenu();
 }
 
 TMainForm::~TMainForm()
@@ -240,6 +250,10 @@ void TMainForm::FormActivate()
     m_session->restoreLastState(m_printerFont, printerName);
     m_output->selectKeptPrinter(printerName);
     LoadCompanyLogo();
+    // A damaged Payments.json turns only the payment commands off; the invoices go on.
+    if (!m_paymentDesk->checkBook())
+        for (QAction *action : m_paymentsMenu->actions())
+            action->setEnabled(false);
     m_pictureFolder = StartFolder;
     m_layout.setDesignHeight(TotalGrid, 4 * TotalGrid->rowHeight(0) + 4);
     m_layout.apply(m_client->size());
@@ -373,6 +387,8 @@ void TMainForm::openInvoiceList()
 {
     // A damaged archive stops here with the store's message, before any list opens.
     auto *list = new OpenInvoiceForm(m_session->listInvoices(), this);
+    if (m_paymentDesk->available())
+        list->model().setPayments(m_paymentDesk->bookOrEmpty(), QDate::currentDate());
     list->setAttribute(Qt::WA_DeleteOnClose);
     list->openInvoice = [this](int number) {
         bool opened = false;

@@ -3,6 +3,8 @@
 #include "app/anchor_layout.h"
 #include "app/invoice_session.h"
 #include "app/output_commands.h"
+#include "app/payment_commands.h"
+#include "app/payment_desk.h"
 #include "invoice/grid_model.h"
 #include "invoice/invoice_form.h"
 #include "storage/settings.h"
@@ -82,6 +84,7 @@ public:
     void newInvoice();
     void openInvoiceList();
     void exportArchiveCsv();
+    PaymentCommands &payments() { return *m_paymentCommands; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -93,6 +96,7 @@ private:
     void buildControls(QWidget *client);
     void buildMenu();
     void buildArchiveMenu();
+    void buildPaymentsMenu();
     QAction *makeAction(const char *name, const QString &text, const QKeySequence &shortcut, const QString &hint,
                         std::function<void()> handler);
 
@@ -171,6 +175,9 @@ private:
 
     std::unique_ptr<InvoiceSession> m_session;
     std::unique_ptr<InvoiceOutput> m_output;
+    std::unique_ptr<PaymentDesk> m_paymentDesk;
+    std::unique_ptr<PaymentCommands> m_paymentCommands;
+    QMenu *m_paymentsMenu = nullptr;
 };
 
 } // namespace tally

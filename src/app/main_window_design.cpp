@@ -333,4 +333,23 @@ void TMainForm::buildArchiveMenu()
     MenuFile->insertSeparator(MenuPrintPreview);
 }
 
+// Beside the design's menus, between File and Settings.
+void TMainForm::buildPaymentsMenu()
+{
+    m_paymentsMenu = new QMenu(QStringLiteral("&Payments"), this);
+    m_paymentsMenu->setObjectName(QStringLiteral("MenuPayments"));
+    menuBar()->insertMenu(MenuSettings->menuAction(), m_paymentsMenu);
+    m_paymentsMenu->addAction(makeAction("MenuRecordPayment", QStringLiteral("Record Payment\u2026"),
+                                         QKeySequence(Qt::CTRL | Qt::Key_M), QString(),
+                                         [this] { m_paymentCommands->recordPayment(); }));
+    m_paymentsMenu->addAction(makeAction("MenuPaymentTerms", QStringLiteral("Payment Terms\u2026"), QKeySequence(),
+                                         QString(), [this] { m_paymentCommands->paymentTerms(); }));
+    m_paymentsMenu->addAction(makeAction("MenuVoidInvoice", QStringLiteral("Void Invoice\u2026"), QKeySequence(),
+                                         QString(), [this] { m_paymentCommands->voidInvoice(); }));
+    m_paymentsMenu->addSeparator();
+    m_paymentsMenu->addAction(makeAction("MenuReceivables", QStringLiteral("Receivables\u2026"),
+                                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), QString(),
+                                         [this] { m_paymentCommands->receivables(); }));
+}
+
 } // namespace tally

@@ -1,5 +1,7 @@
 #include "dialogs/archive_list_model.h"
 
+#include "books/cents.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -67,7 +69,7 @@ ArchiveListModel::ArchiveListModel(std::vector<ArchiveEntry> entries, QObject *p
         QString folded = QString::number(entry.number) + gap + entry.date + gap + entry.customer + gap + entry.total;
         const double total = AmountOf(entry.total);
         const int day = calendar.dayOf(entry.date);
-        m_rows.push_back({std::move(entry), folded.toCaseFolded(), total, day});
+        m_rows.push_back({std::move(entry), folded.toCaseFolded(), total, day, InvoiceStanding()});
     }
     applyFilter();
 }
@@ -87,9 +89,11 @@ QVariant ArchiveListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
     const ArchiveEntry &entry = visibleRow(index.row()).entry;
-    if (role == Qt::TextAlignmentRole)
-        return index.column() == NumberCol || index.column() == TotalCol ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                                                         : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole) {
+        const int column = index.column();
+        const bool figure = column == NumberCol || column == TotalCol || column == PaidCol || column == BalanceCol;
+        return figure ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    }
     // A cell with text is read by its text; an empty one (a customer never typed) would be read
     // as nothing at all.
     if (role == Qt::AccessibleTextRole) {
@@ -111,6 +115,21 @@ QVariant ArchiveListModel::data(const QModelIndex &index, int role) const
     case TotalCol:
         return entry.total;
     default:
+        break;
+    }
+    if (!m_hasPayments)
+        return QString();
+    const InvoiceStanding &standing = visibleRow(index.row()).standing;
+    switch (index.column()) {
+    case DueCol:
+        return standing.due.isValid() ? standing.due.toString(Qt::ISODate) : QString();
+    case PaidCol:
+        return CentsText(standing.paid);
+    case BalanceCol:
+        return standing.hasTotal ? CentsText(standing.balance) : QString();
+    case StatusCol:
+        return StatusText(standing.status);
+    default:
         return QVariant();
     }
 }
@@ -128,6 +147,14 @@ QVariant ArchiveListModel::headerData(int section, Qt::Orientation orientation, 
         return QStringLiteral("Customer");
     case TotalCol:
         return QStringLiteral("Total");
+    case DueCol:
+        return QStringLiteral("Due");
+    case PaidCol:
+        return QStringLiteral("Paid");
+    case BalanceCol:
+        return QStringLiteral("Balance");
+    case StatusCol:
+        return QStringLiteral("Status");
     default:
         return QVariant();
     }
@@ -157,6 +184,20 @@ void ArchiveListModel::sort(int column, Qt::SortOrder order)
             return Compare(a.total, b.total);
         };
         break;
+    case DueCol:
+        compare = [](const Row &a, const Row &b) { return Compare(a.standing.due, b.standing.due); };
+        break;
+    case PaidCol:
+        compare = [](const Row &a, const Row &b) { return Compare(a.standing.paid, b.standing.paid); };
+        break;
+    case BalanceCol:
+        compare = [](const Row &a, const Row &b) { return Compare(a.standing.balance, b.standing.balance); };
+        break;
+    case StatusCol:
+        compare = [](const Row &a, const Row &b) {
+            return Compare(static_cast<int>(a.standing.status), static_cast<int>(b.standing.status));
+        };
+        break;
     default:
         compare = [](const Row &, const Row &) { return 0; };
         break;
@@ -179,12 +220,50 @@ void ArchiveListModel::setFilter(const QString &text)
     endResetModel();
 }
 
+void ArchiveListModel::setPayments(const PaymentBook &book, const QDate &asOf)
+{
+    beginResetModel();
+    for (Row &row : m_rows)
+        row.standing = StandingOf(row.entry, book, asOf);
+    m_hasPayments = true;
+    applyFilter();
+    endResetModel();
+}
+
+void ArchiveListModel::setStatusFilter(StatusFilter filter)
+{
+    beginResetModel();
+    m_statusFilter = filter;
+    applyFilter();
+    endResetModel();
+}
+
+bool ArchiveListModel::passesStatus(const Row &row) const
+{
+    if (!m_hasPayments)
+        return true;
+    const PaymentStatus status = row.standing.status;
+    switch (m_statusFilter) {
+    case AllStatuses:
+        return true;
+    case UnpaidStatuses:
+        return status == PaymentStatus::Unpaid || status == PaymentStatus::PartPaid || status == PaymentStatus::Overdue;
+    case OverdueStatus:
+        return status == PaymentStatus::Overdue;
+    case PaidStatus:
+        return status == PaymentStatus::Paid;
+    case VoidStatus:
+        return status == PaymentStatus::Void;
+    }
+    return true;
+}
+
 void ArchiveListModel::applyFilter()
 {
     m_visible.clear();
     m_visible.reserve(m_rows.size());
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_filter.isEmpty() || m_rows[i].folded.contains(m_filter))
+        if ((m_filter.isEmpty() || m_rows[i].folded.contains(m_filter)) && passesStatus(m_rows[i]))
             m_visible.push_back(i);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "dialogs/archive_list_model.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -19,7 +21,7 @@ OpenInvoiceForm::OpenInvoiceForm(std::vector<ArchiveEntry> entries, QWidget *par
 {
     setWindowTitle(QStringLiteral("Open Invoice"));
     setObjectName(QStringLiteral("OpenInvoiceForm"));
-    resize(600, 440);
+    resize(860, 440);
 
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("FilterEdit"));
@@ -61,9 +63,22 @@ OpenInvoiceForm::OpenInvoiceForm(std::vector<ArchiveEntry> entries, QWidget *par
     closeButton->setObjectName(QStringLiteral("CloseBtn"));
     closeButton->setAutoDefault(false);
 
+    m_status = new QComboBox(this);
+    m_status->setObjectName(QStringLiteral("StatusFilterBox"));
+    m_status->setAccessibleName(QStringLiteral("Status filter"));
+    m_status->view()->setAccessibleName(QStringLiteral("Statuses"));
+    m_status->addItems({QStringLiteral("All"), QStringLiteral("Unpaid"), QStringLiteral("Overdue"),
+                        QStringLiteral("Paid"), QStringLiteral("Void")});
+    auto *statusLabel = new QLabel(QStringLiteral("&Status:"), this);
+    statusLabel->setBuddy(m_status);
+    connect(m_status, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_model->setStatusFilter(static_cast<ArchiveListModel::StatusFilter>(index)); });
+
     auto *findRow = new QHBoxLayout;
     findRow->addWidget(filterLabel);
     findRow->addWidget(m_filter);
+    findRow->addWidget(statusLabel);
+    findRow->addWidget(m_status);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(findRow);
     layout->addWidget(m_list);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -42,6 +43,7 @@ private:
 
     ArchiveListModel *m_model;
     QLineEdit *m_filter;
+    QComboBox *m_status;
     QTableView *m_list;
     QPushButton *m_openButton;
     QPushButton *m_deleteButton;

@@ -70,7 +70,11 @@ private slots:
         ArchiveListModel model(Entries());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.sort(ArchiveListModel::NumberCol, Qt::AscendingOrder);
-        QCOMPARE(model.columnCount(), 4);
+        QCOMPARE(model.columnCount(), 8);
+        // Without a payment book the payment columns stay empty.
+        QCOMPARE(model.headerData(ArchiveListModel::StatusCol, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QString("Status"));
+        QCOMPARE(model.data(model.index(0, ArchiveListModel::StatusCol), Qt::DisplayRole).toString(), QString());
         QCOMPARE(model.headerData(ArchiveListModel::TotalCol, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QString("Total"));
         QCOMPARE(model.data(model.index(1, ArchiveListModel::CustomerCol), Qt::DisplayRole).toString(),

@@ -1,0 +1,255 @@
+#include "dialogs/receivables_window.h"
+
+#include "books/cents.h"
+#include "dialogs/receivables_model.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <memory>
+
+namespace tally {
+
+namespace {
+
+QTableWidget *FigureTable(QWidget *parent, const QString &name)
+{
+    auto *table = new QTableWidget(parent);
+    table->setObjectName(name);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setTabKeyNavigation(false);
+    table->verticalHeader()->hide();
+    table->setWordWrap(false);
+    return table;
+}
+
+QTableWidgetItem *Figure(const QString &text, bool right)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
+    return item;
+}
+
+} // namespace
+
+ReceivablesWindow::ReceivablesWindow(const QDate &asOf, QWidget *parent)
+    : QDialog(parent), m_model(new ReceivablesModel(this))
+{
+    setWindowTitle(QStringLiteral("Receivables"));
+    setObjectName(QStringLiteral("ReceivablesWindow"));
+    resize(900, 640);
+
+    m_asOf = new QDateEdit(asOf, this);
+    m_asOf->setObjectName(QStringLiteral("AsOfEdit"));
+    m_asOf->setCalendarPopup(true);
+    m_asOf->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    auto *asOfLabel = new QLabel(QStringLiteral("&As of:"), this);
+    asOfLabel->setBuddy(m_asOf);
+    connect(m_asOf, &QDateEdit::dateChanged, this, [this] { refresh(); });
+
+    m_list = new QTableView(this);
+    m_list->setObjectName(QStringLiteral("ReceivablesList"));
+    m_list->setAccessibleName(QStringLiteral("Open invoices"));
+    m_list->setAccessibleDescription(QStringLiteral("Enter or a double click opens the selected invoice."));
+    m_list->setModel(m_model);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setTabKeyNavigation(false);
+    m_list->setWordWrap(false);
+    m_list->verticalHeader()->hide();
+    m_list->horizontalHeader()->setSectionResizeMode(ReceivablesModel::CustomerCol, QHeaderView::Stretch);
+    m_list->horizontalHeader()->setSortIndicator(ReceivablesModel::NumberCol, Qt::AscendingOrder);
+    m_list->setSortingEnabled(true);
+    m_list->installEventFilter(this);
+    connect(m_list, &QTableView::doubleClicked, this, [this] { openSelected(); });
+
+    m_undatedHint = new QLabel(QStringLiteral("No readable date: mend the Date box of these invoices. Their balances "
+                                              "are counted under \"No readable date\"."),
+                               this);
+    m_undatedHint->setWordWrap(true);
+    m_undated = FigureTable(this, QStringLiteral("UndatedList"));
+    m_undated->setMaximumHeight(110);
+
+    m_totals = FigureTable(this, QStringLiteral("BucketTotals"));
+    m_totals->setAccessibleName(QStringLiteral("Totals per aging bucket"));
+
+    m_chart = new QChartView(this);
+    m_chart->setObjectName(QStringLiteral("BucketChart"));
+    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_chart->setMinimumWidth(320);
+    m_chart->setFocusPolicy(Qt::NoFocus);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *open = buttons->addButton(QStringLiteral("&Open"), QDialogButtonBox::AcceptRole);
+    open->setObjectName(QStringLiteral("OpenBtn"));
+    open->setDefault(true);
+    QPushButton *csv = buttons->addButton(QStringLiteral("Export &CSV\u2026"), QDialogButtonBox::ActionRole);
+    csv->setObjectName(QStringLiteral("ExportCsvBtn"));
+    csv->setAutoDefault(false);
+    QPushButton *pdf = buttons->addButton(QStringLiteral("Export &PDF\u2026"), QDialogButtonBox::ActionRole);
+    pdf->setObjectName(QStringLiteral("ExportPdfBtn"));
+    pdf->setAutoDefault(false);
+    QPushButton *close = buttons->addButton(QDialogButtonBox::Close);
+    close->setAutoDefault(false);
+    connect(open, &QPushButton::clicked, this, [this] { openSelected(); });
+    connect(csv, &QPushButton::clicked, this, [this] {
+        if (exportCsv)
+            exportCsv(m_shown);
+    });
+    connect(pdf, &QPushButton::clicked, this, [this] {
+        if (exportPdf)
+            exportPdf(m_shown);
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(asOfLabel);
+    top->addWidget(m_asOf);
+    top->addStretch(1);
+    auto *figures = new QHBoxLayout;
+    figures->addWidget(m_totals, 3);
+    figures->addWidget(m_chart, 2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_list, 3);
+    layout->addWidget(m_undatedHint);
+    layout->addWidget(m_undated);
+    layout->addLayout(figures, 2);
+    layout->addWidget(buttons);
+    m_list->setFocus();
+}
+
+ReceivablesWindow::~ReceivablesWindow() = default;
+
+void ReceivablesWindow::setAsOf(const QDate &asOf)
+{
+    m_asOf->setDate(asOf);
+}
+
+bool ReceivablesWindow::refresh()
+{
+    if (!ageOn)
+        return false;
+    std::optional<Receivables> aged = ageOn(m_asOf->date());
+    if (!aged)
+        return false;
+    m_shown = std::move(*aged);
+    m_model->setStandings(m_shown.open);
+    if (m_model->rowCount() > 0)
+        m_list->selectRow(0);
+    const bool undated = !m_shown.noReadableDate.empty();
+    m_undatedHint->setVisible(undated);
+    m_undated->setVisible(undated);
+    m_undated->clear();
+    m_undated->setColumnCount(4);
+    m_undated->setHorizontalHeaderLabels(
+        {QStringLiteral("Number"), QStringLiteral("Date"), QStringLiteral("Customer"), QStringLiteral("Balance")});
+    m_undated->setRowCount(static_cast<int>(m_shown.noReadableDate.size()));
+    for (int row = 0; row < m_undated->rowCount(); ++row) {
+        const InvoiceStanding &standing = m_shown.noReadableDate[static_cast<std::size_t>(row)];
+        m_undated->setItem(row, 0, Figure(QString::number(standing.number), true));
+        m_undated->setItem(row, 1, Figure(standing.date, false));
+        m_undated->setItem(row, 2, Figure(standing.customer, false));
+        m_undated->setItem(row, 3, Figure(CentsText(standing.balance), true));
+    }
+    m_undated->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    showTotals();
+    showChart();
+    return true;
+}
+
+void ReceivablesWindow::showTotals()
+{
+    QStringList header {QStringLiteral("Customer")};
+    for (int bucket = 0; bucket < BucketCount; ++bucket)
+        header.append(BucketText(bucket));
+    header.append(QStringLiteral("Total"));
+    m_totals->clear();
+    m_totals->setColumnCount(static_cast<int>(header.size()));
+    m_totals->setHorizontalHeaderLabels(header);
+    m_totals->setRowCount(static_cast<int>(m_shown.byCustomer.size()) + 1);
+    auto fill = [this](int row, const QString &name, const AgingTotals &totals) {
+        m_totals->setItem(row, 0, Figure(name, false));
+        for (int bucket = 0; bucket < BucketCount; ++bucket)
+            m_totals->setItem(row, bucket + 1,
+                              Figure(CentsText(totals.buckets[static_cast<std::size_t>(bucket)]), true));
+        m_totals->setItem(row, BucketCount + 1, Figure(CentsText(totals.total), true));
+    };
+    fill(0, QStringLiteral("All customers"), m_shown.overall);
+    int row = 1;
+    for (const auto &[customer, totals] : m_shown.byCustomer)
+        fill(row++, customer.isEmpty() ? QStringLiteral("(no customer)") : customer, totals);
+    m_totals->resizeColumnsToContents();
+}
+
+void ReceivablesWindow::showChart()
+{
+    auto *amounts = new QBarSet(QStringLiteral("Balance"));
+    QStringList buckets;
+    double highest = 0;
+    for (int bucket = 0; bucket < BucketCount; ++bucket) {
+        const double dollars = static_cast<double>(m_shown.overall.buckets[static_cast<std::size_t>(bucket)]) / 100.0;
+        *amounts << dollars;
+        highest = std::max(highest, dollars);
+        buckets.append(BucketText(bucket));
+    }
+    auto *series = new QBarSeries;
+    series->append(amounts);
+    auto *chart = new QChart;
+    chart->addSeries(series);
+    chart->setTitle(QStringLiteral("Open balances by days past due"));
+    chart->legend()->hide();
+    auto *categories = new QBarCategoryAxis;
+    categories->append(buckets);
+    categories->setTitleText(QStringLiteral("Days past due"));
+    chart->addAxis(categories, Qt::AlignBottom);
+    series->attachAxis(categories);
+    auto *values = new QValueAxis;
+    values->setRange(0, highest > 0 ? highest * 1.1 : 1);
+    values->setLabelFormat(QStringLiteral("$%.0f"));
+    values->setTitleText(QStringLiteral("Balance"));
+    chart->addAxis(values, Qt::AlignLeft);
+    series->attachAxis(values);
+    // The view lets go of the chart it showed without deleting it.
+    std::unique_ptr<QChart> former(m_chart->chart());
+    m_chart->setChart(chart);
+}
+
+void ReceivablesWindow::openSelected()
+{
+    const QModelIndex current = m_list->currentIndex();
+    const int number = current.isValid() ? m_model->numberAt(current.row()) : 0;
+    if (number != 0 && openInvoice && openInvoice(number))
+        accept();
+}
+
+bool ReceivablesWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openSelected();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace tally
