@@ -2,10 +2,13 @@
 
 #include "invoice/key_rules.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 
 namespace tally {
 
@@ -22,6 +25,55 @@ bool TypesCharacter(const QKeyEvent *key)
     default:
         return !key->text().isEmpty();
     }
+}
+
+QChar LocaleDecimalPoint()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 ? point.at(0) : QLatin1Char('.');
+}
+
+// A refused key says why, just below the place it was typed into (cell: in the widget's
+// coordinates), for long enough to read.
+void ShowRefusal(QWidget *widget, const QRect &cell, const QString &reason)
+{
+    constexpr int ShownMs = 4000;
+    QToolTip::showText(widget->mapToGlobal(QPoint(cell.left(), cell.center().y())), reason, widget, QRect(), ShownMs);
+}
+
+enum class Outcome { Pass, Refused, Translated };
+
+// Runs the typed text of one key through the rule. A key that types more than one character
+// is refused whole when any of them is. translated receives the text to deliver instead when
+// a character became another (the locale's decimal key becoming ".").
+Outcome JudgeKey(KeyRule rule, const QKeyEvent *key, const QString &currentText, bool &edited, QString &translated,
+                 QString &reason)
+{
+    QString text = currentText;
+    QString delivered;
+    bool wouldEdit = edited;
+    for (const QChar c : key->text()) {
+        const KeyVerdict verdict = FilterKey(rule, c.unicode(), text, wouldEdit, LocaleDecimalPoint());
+        if (verdict.code == 0) {
+            reason = RefusalText(rule, verdict.refusal);
+            return Outcome::Refused;
+        }
+        delivered += QChar(verdict.code);
+        text += QChar(verdict.code);
+    }
+    edited = wouldEdit;
+    if (delivered == key->text())
+        return Outcome::Pass;
+    translated = delivered;
+    return Outcome::Translated;
+}
+
+// Delivers the key again with the translated text in place of what was typed.
+void Redeliver(QObject *receiver, const QKeyEvent *key, const QString &text)
+{
+    const int code = text == QLatin1String(".") ? int(Qt::Key_Period) : key->key();
+    QKeyEvent translated(key->type(), code, key->modifiers(), text, key->isAutoRepeat(), key->count());
+    QCoreApplication::sendEvent(receiver, &translated);
 }
 
 // Applies a rule to the key presses of one line edit.
@@ -45,9 +97,17 @@ public:
         }
         if (!TypesCharacter(key))
             return false;
-        for (const QChar c : key->text()) {
-            if (FilterKey(m_rule, c.unicode(), m_edit->text(), m_edited) == 0)
-                return true;
+        QString translated;
+        QString reason;
+        switch (JudgeKey(m_rule, key, m_edit->text(), m_edited, translated, reason)) {
+        case Outcome::Pass:
+            return false;
+        case Outcome::Refused:
+            ShowRefusal(m_edit, m_edit->inputMethodQuery(Qt::ImCursorRectangle).toRect(), reason);
+            return true;
+        case Outcome::Translated:
+            Redeliver(m_edit, key, translated);
+            return true;
         }
         return false;
     }
@@ -110,9 +170,17 @@ public:
         if (!current.isValid() || !TypesCharacter(key))
             return false;
         const QString text = current.data(Qt::EditRole).toString();
-        for (const QChar c : key->text()) {
-            if (FilterKey(m_rule(current.column()), c.unicode(), text, m_edited) == 0)
-                return true;
+        QString translated;
+        QString reason;
+        switch (JudgeKey(m_rule(current.column()), key, text, m_edited, translated, reason)) {
+        case Outcome::Pass:
+            return false;
+        case Outcome::Refused:
+            ShowRefusal(m_grid->viewport(), m_grid->visualRect(current), reason);
+            return true;
+        case Outcome::Translated:
+            Redeliver(m_grid, key, translated);
+            return true;
         }
         return false;
     }

@@ -1,12 +1,15 @@
 #pragma once
 
-class QTableView;
 class QLineEdit;
+class QTableView;
 
 namespace tally {
 
-// The three key filters of the invoice window. Each drops the keys its control's rule refuses
-// and sets invoiceEdited for every key it lets through. The flag must outlive the control.
+// The three key filters of the invoice window. Each drops the keys its control's rule refuses,
+// with a short tool tip at the cell that says why, and sets invoiceEdited for every key it lets
+// through. Where the user's locale writes decimals with another character (",", also from the
+// keypad's decimal key), that key in a number cell enters "." while the text holds none yet.
+// The flag must outlive the control.
 void InstallItemsGridKeyFilter(QTableView *grid, bool &invoiceEdited);
 void InstallTaxGridKeyFilter(QTableView *grid, bool &invoiceEdited);
 void InstallShippingEditKeyFilter(QLineEdit *edit, bool &invoiceEdited);
