@@ -64,8 +64,39 @@ void GridView::focusInEvent(QFocusEvent *event)
     QTableView::focusInEvent(event);
 }
 
+// Qt's own view waits for the double-click interval before it opens a clicked cell's editor,
+// and takes the keys typed meanwhile as a search: typing "Big item" fast after a click stored
+// "ig item". The wait is kept here instead, and any other way of editing ends it.
+bool GridView::editAfterClick(const QModelIndex &index, QEvent *event)
+{
+    // The delegate still sees the click (a tick box toggles on it); no editor opens from it.
+    if (QTableView::edit(index, NoEditTriggers, event))
+        return true;
+    const Qt::ItemFlags flags = index.flags();
+    if (!(editTriggers() & SelectedClicked) || !(flags & Qt::ItemIsEditable) || !(flags & Qt::ItemIsEnabled)
+        || state() == EditingState || indexWidget(index))
+        return false;
+    m_clickedCell = index;
+    m_clickEdit.start(QApplication::doubleClickInterval(), this);
+    return true;
+}
+
+void GridView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_clickEdit.timerId()) {
+        QTableView::timerEvent(event);
+        return;
+    }
+    m_clickEdit.stop();
+    if (m_clickedCell.isValid() && m_clickedCell == currentIndex())
+        QTableView::edit(m_clickedCell);
+}
+
 bool GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
+    if (trigger == SelectedClicked)
+        return editAfterClick(index, event);
+    m_clickEdit.stop();
     if (!QTableView::edit(index, trigger, event))
         return false;
     // Installed after the delegate's own filter, so it sees Tab before the delegate turns it

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QBasicTimer>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -11,6 +13,10 @@ namespace tally {
 // Shift+Tab on the first, and Ctrl+Tab or Ctrl+Shift+Tab from any cell move on to the
 // window's next or previous control, after an open cell editor has handed in its text.
 // The focus never lands on a fixed caption column.
+//
+// A click on a selected cell opens its editor after the double-click interval, as Qt's views
+// do, but a key typed in that interval opens it at once and goes into it: fast typing after a
+// click keeps every key.
 class GridView : public QTableView
 {
     Q_OBJECT
@@ -24,6 +30,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -31,6 +38,10 @@ private:
     bool leavesGrid(const QKeyEvent *event) const;
     void leaveGrid(bool forward);
     int fixedColumns() const;
+    bool editAfterClick(const QModelIndex &index, QEvent *event);
+
+    QBasicTimer m_clickEdit;
+    QPersistentModelIndex m_clickedCell;
 };
 
 // Paints the cells of a tick-box column as a centred check box that a click anywhere in the

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolTip>
@@ -192,7 +194,62 @@ private:
     bool &m_edited;
 };
 
+// Keeps the keys of the menus' shortcuts from the controls of one window (see the header).
+class MenuShortcutPriority : public QObject
+{
+public:
+    MenuShortcutPriority(QWidget *window, QMenuBar *menus) : QObject(window), m_window(window), m_menus(menus)
+    {
+        // On the application: a shortcut's key goes first to the focused control, whichever it
+        // is, cell editors that come and go included.
+        qApp->installEventFilter(this);
+    }
+
+    ~MenuShortcutPriority() override
+    {
+        if (QCoreApplication::instance())
+            qApp->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+            return false;
+        if (static_cast<QWidget *>(watched)->window() != m_window)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence typed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        if (!holds(m_menus->actions(), typed))
+            return false;
+        // Not accepted, so the key goes on to the shortcut instead of to the control.
+        event->ignore();
+        return true;
+    }
+
+private:
+    static bool holds(const QList<QAction *> &actions, const QKeySequence &typed)
+    {
+        for (const QAction *action : actions) {
+            if (!action->isEnabled())
+                continue;
+            if (action->shortcuts().contains(typed))
+                return true;
+            if (action->menu() && holds(action->menu()->actions(), typed))
+                return true;
+        }
+        return false;
+    }
+
+    QWidget *m_window;
+    QMenuBar *m_menus;
+};
+
 } // namespace
+
+void GiveMenuShortcutsPriority(QWidget *window, QMenuBar *menus)
+{
+    new MenuShortcutPriority(window, menus);
+}
 
 void InstallItemsGridKeyFilter(QTableView *grid, bool &invoiceEdited)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
 class QLineEdit;
+class QMenuBar;
 class QTableView;
+class QWidget;
 
 namespace tally {
 
@@ -13,5 +15,10 @@ namespace tally {
 void InstallItemsGridKeyFilter(QTableView *grid, bool &invoiceEdited);
 void InstallTaxGridKeyFilter(QTableView *grid, bool &invoiceEdited);
 void InstallShippingEditKeyFilter(QLineEdit *edit, bool &invoiceEdited);
+
+// Lets the shortcuts of the window's menus win over the same keys in every control of the
+// window: a line edit or a memo would otherwise keep Ctrl+E (end of line) for itself and the
+// menu command would never run.
+void GiveMenuShortcutsPriority(QWidget *window, QMenuBar *menus);
 
 } // namespace tally

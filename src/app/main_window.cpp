@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/grid_view.h"
+#include "app/key_filter.h"
 #include "dialogs/open_invoice_form.h"
 #include "dialogs/prompts.h"
 #include "dialogs/user_terms.h"
@@ -75,6 +76,7 @@ TMainForm::TMainForm(Prompts &prompts, PrinterService &printer, const QString &c
     buildControls(m_client.get());
     buildMenu();
     buildArchiveMenu();
+    GiveMenuShortcutsPriority(this, menuBar());
     m_client->installEventFilter(this);
     ShowFreshInvoice(*this);
 
