@@ -3,9 +3,12 @@
 #include "invoice/grid_model.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace tally {
 
@@ -62,6 +65,47 @@ void GridView::focusInEvent(QFocusEvent *event)
     if (fixed > 0 && model() && model()->rowCount() > 0 && (!current.isValid() || current.column() < fixed))
         setCurrentIndex(model()->index(current.isValid() ? current.row() : 0, fixed));
     QTableView::focusInEvent(event);
+}
+
+void GridView::setStretchColumn(int column)
+{
+    m_stretchColumn = column;
+    m_stretchFromWidth = width();
+}
+
+void GridView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    if (m_stretchColumn < 0 || width() == m_stretchFromWidth)
+        return;
+    const int grown = width() - m_stretchFromWidth;
+    m_stretchFromWidth = width();
+    const int wanted = columnWidth(m_stretchColumn) + grown;
+    setColumnWidth(m_stretchColumn, qMax(horizontalHeader()->minimumSectionSize(), wanted));
+}
+
+bool GridView::textCutOff(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.data(Qt::DisplayRole).toString().isEmpty())
+        return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() > option.rect.width();
+}
+
+bool GridView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (textCutOff(index)) {
+            QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
+                               visualRect(index));
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 // Qt's own view waits for the double-click interval before it opens a clicked cell's editor,
