@@ -3,9 +3,12 @@
 #include "invoice/grid_model.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace tally {
 
@@ -64,8 +67,80 @@ void GridView::focusInEvent(QFocusEvent *event)
     QTableView::focusInEvent(event);
 }
 
+void GridView::setStretchColumn(int column)
+{
+    m_stretchColumn = column;
+    m_stretchFromWidth = width();
+}
+
+void GridView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    if (m_stretchColumn < 0 || width() == m_stretchFromWidth)
+        return;
+    const int grown = width() - m_stretchFromWidth;
+    m_stretchFromWidth = width();
+    const int wanted = columnWidth(m_stretchColumn) + grown;
+    setColumnWidth(m_stretchColumn, qMax(horizontalHeader()->minimumSectionSize(), wanted));
+}
+
+bool GridView::textCutOff(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.data(Qt::DisplayRole).toString().isEmpty())
+        return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() > option.rect.width();
+}
+
+bool GridView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (textCutOff(index)) {
+            QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
+                               visualRect(index));
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
+}
+
+// Qt's own view waits for the double-click interval before it opens a clicked cell's editor,
+// and takes the keys typed meanwhile as a search: typing "Big item" fast after a click stored
+// "ig item". The wait is kept here instead, and any other way of editing ends it.
+bool GridView::editAfterClick(const QModelIndex &index, QEvent *event)
+{
+    // The delegate still sees the click (a tick box toggles on it); no editor opens from it.
+    if (QTableView::edit(index, NoEditTriggers, event))
+        return true;
+    const Qt::ItemFlags flags = index.flags();
+    if (!(editTriggers() & SelectedClicked) || !(flags & Qt::ItemIsEditable) || !(flags & Qt::ItemIsEnabled)
+        || state() == EditingState || indexWidget(index))
+        return false;
+    m_clickedCell = index;
+    m_clickEdit.start(QApplication::doubleClickInterval(), this);
+    return true;
+}
+
+void GridView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_clickEdit.timerId()) {
+        QTableView::timerEvent(event);
+        return;
+    }
+    m_clickEdit.stop();
+    if (m_clickedCell.isValid() && m_clickedCell == currentIndex())
+        QTableView::edit(m_clickedCell);
+}
+
 bool GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
+    if (trigger == SelectedClicked)
+        return editAfterClick(index, event);
+    m_clickEdit.stop();
     if (!QTableView::edit(index, trigger, event))
         return false;
     // Installed after the delegate's own filter, so it sees Tab before the delegate turns it

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QBasicTimer>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -11,6 +13,10 @@ namespace tally {
 // Shift+Tab on the first, and Ctrl+Tab or Ctrl+Shift+Tab from any cell move on to the
 // window's next or previous control, after an open cell editor has handed in its text.
 // The focus never lands on a fixed caption column.
+//
+// A click on a selected cell opens its editor after the double-click interval, as Qt's views
+// do, but a key typed in that interval opens it at once and goes into it: fast typing after a
+// click keeps every key. A cell whose text does not fit shows the whole text as its tool tip.
 class GridView : public QTableView
 {
     Q_OBJECT
@@ -21,9 +27,19 @@ public:
     // command started by a shortcut sees what the user typed.
     void commitOpenEditor();
 
+    // The column that takes the width the grid gains (or gives back) from now on, as its
+    // window is resized; the other columns keep theirs.
+    void setStretchColumn(int column);
+
+    // Whether the cell's text is wider than the cell, so the grid shows it cut off.
+    bool textCutOff(const QModelIndex &index) const;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -31,6 +47,12 @@ private:
     bool leavesGrid(const QKeyEvent *event) const;
     void leaveGrid(bool forward);
     int fixedColumns() const;
+    bool editAfterClick(const QModelIndex &index, QEvent *event);
+
+    QBasicTimer m_clickEdit;
+    QPersistentModelIndex m_clickedCell;
+    int m_stretchColumn = -1;
+    int m_stretchFromWidth = 0;
 };
 
 // Paints the cells of a tick-box column as a centred check box that a click anywhere in the

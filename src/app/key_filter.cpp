@@ -2,10 +2,15 @@
 
 #include "invoice/key_rules.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 
 namespace tally {
 
@@ -22,6 +27,55 @@ bool TypesCharacter(const QKeyEvent *key)
     default:
         return !key->text().isEmpty();
     }
+}
+
+QChar LocaleDecimalPoint()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 ? point.at(0) : QLatin1Char('.');
+}
+
+// A refused key says why, just below the place it was typed into (cell: in the widget's
+// coordinates), for long enough to read.
+void ShowRefusal(QWidget *widget, const QRect &cell, const QString &reason)
+{
+    constexpr int ShownMs = 4000;
+    QToolTip::showText(widget->mapToGlobal(QPoint(cell.left(), cell.center().y())), reason, widget, QRect(), ShownMs);
+}
+
+enum class Outcome { Pass, Refused, Translated };
+
+// Runs the typed text of one key through the rule. A key that types more than one character
+// is refused whole when any of them is. translated receives the text to deliver instead when
+// a character became another (the locale's decimal key becoming ".").
+Outcome JudgeKey(KeyRule rule, const QKeyEvent *key, const QString &currentText, bool &edited, QString &translated,
+                 QString &reason)
+{
+    QString text = currentText;
+    QString delivered;
+    bool wouldEdit = edited;
+    for (const QChar c : key->text()) {
+        const KeyVerdict verdict = FilterKey(rule, c.unicode(), text, wouldEdit, LocaleDecimalPoint());
+        if (verdict.code == 0) {
+            reason = RefusalText(rule, verdict.refusal);
+            return Outcome::Refused;
+        }
+        delivered += QChar(verdict.code);
+        text += QChar(verdict.code);
+    }
+    edited = wouldEdit;
+    if (delivered == key->text())
+        return Outcome::Pass;
+    translated = delivered;
+    return Outcome::Translated;
+}
+
+// Delivers the key again with the translated text in place of what was typed.
+void Redeliver(QObject *receiver, const QKeyEvent *key, const QString &text)
+{
+    const int code = text == QLatin1String(".") ? int(Qt::Key_Period) : key->key();
+    QKeyEvent translated(key->type(), code, key->modifiers(), text, key->isAutoRepeat(), key->count());
+    QCoreApplication::sendEvent(receiver, &translated);
 }
 
 // Applies a rule to the key presses of one line edit.
@@ -45,9 +99,17 @@ public:
         }
         if (!TypesCharacter(key))
             return false;
-        for (const QChar c : key->text()) {
-            if (FilterKey(m_rule, c.unicode(), m_edit->text(), m_edited) == 0)
-                return true;
+        QString translated;
+        QString reason;
+        switch (JudgeKey(m_rule, key, m_edit->text(), m_edited, translated, reason)) {
+        case Outcome::Pass:
+            return false;
+        case Outcome::Refused:
+            ShowRefusal(m_edit, m_edit->inputMethodQuery(Qt::ImCursorRectangle).toRect(), reason);
+            return true;
+        case Outcome::Translated:
+            Redeliver(m_edit, key, translated);
+            return true;
         }
         return false;
     }
@@ -110,9 +172,17 @@ public:
         if (!current.isValid() || !TypesCharacter(key))
             return false;
         const QString text = current.data(Qt::EditRole).toString();
-        for (const QChar c : key->text()) {
-            if (FilterKey(m_rule(current.column()), c.unicode(), text, m_edited) == 0)
-                return true;
+        QString translated;
+        QString reason;
+        switch (JudgeKey(m_rule(current.column()), key, text, m_edited, translated, reason)) {
+        case Outcome::Pass:
+            return false;
+        case Outcome::Refused:
+            ShowRefusal(m_grid->viewport(), m_grid->visualRect(current), reason);
+            return true;
+        case Outcome::Translated:
+            Redeliver(m_grid, key, translated);
+            return true;
         }
         return false;
     }
@@ -124,7 +194,62 @@ private:
     bool &m_edited;
 };
 
+// Keeps the keys of the menus' shortcuts from the controls of one window (see the header).
+class MenuShortcutPriority : public QObject
+{
+public:
+    MenuShortcutPriority(QWidget *window, QMenuBar *menus) : QObject(window), m_window(window), m_menus(menus)
+    {
+        // On the application: a shortcut's key goes first to the focused control, whichever it
+        // is, cell editors that come and go included.
+        qApp->installEventFilter(this);
+    }
+
+    ~MenuShortcutPriority() override
+    {
+        if (QCoreApplication::instance())
+            qApp->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+            return false;
+        if (static_cast<QWidget *>(watched)->window() != m_window)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence typed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        if (!holds(m_menus->actions(), typed))
+            return false;
+        // Not accepted, so the key goes on to the shortcut instead of to the control.
+        event->ignore();
+        return true;
+    }
+
+private:
+    static bool holds(const QList<QAction *> &actions, const QKeySequence &typed)
+    {
+        for (const QAction *action : actions) {
+            if (!action->isEnabled())
+                continue;
+            if (action->shortcuts().contains(typed))
+                return true;
+            if (action->menu() && holds(action->menu()->actions(), typed))
+                return true;
+        }
+        return false;
+    }
+
+    QWidget *m_window;
+    QMenuBar *m_menus;
+};
+
 } // namespace
+
+void GiveMenuShortcutsPriority(QWidget *window, QMenuBar *menus)
+{
+    new MenuShortcutPriority(window, menus);
+}
 
 void InstallItemsGridKeyFilter(QTableView *grid, bool &invoiceEdited)
 {

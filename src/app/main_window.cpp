@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/grid_view.h"
+#include "app/key_filter.h"
 #include "dialogs/archive_list_model.h"
 #include "dialogs/open_invoice_form.h"
 #include "dialogs/prompts.h"
@@ -27,8 +28,10 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTextDocument>
 #include <exception>
 
@@ -69,13 +72,21 @@ TMainForm::TMainForm(Prompts &prompts, PrinterService &printer, const QString &c
       m_layout(QSize(DesignClientWidth, DesignClientHeight)), m_calendarDate(2020, 1, 30)
 {
     SetUpInvoiceGrids(m_items, m_taxes, m_totals);
-    m_client = std::make_unique<QWidget>(this);
+    // The design scrolls on a screen smaller than itself; the menu bar stays in view above it.
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("ClientScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    m_client = std::make_unique<QWidget>();
     m_client->setObjectName(QStringLiteral("ClientArea"));
     m_client->setMinimumSize(DesignClientWidth, DesignClientHeight);
-    setCentralWidget(m_client.get());
+    scroller->setWidget(m_client.get());
+    setCentralWidget(scroller);
     buildControls(m_client.get());
     buildMenu();
     buildArchiveMenu();
+    GiveMenuShortcutsPriority(this, menuBar());
     m_client->installEventFilter(this);
     ShowFreshInvoice(*this);
 
@@ -83,6 +94,7 @@ TMainForm::TMainForm(Prompts &prompts, PrinterService &printer, const QString &c
     setMinimumSize(DesignClientWidth, DesignClientHeight + menuHeight);
     resize(DesignClientWidth, DesignClientHeight + menuHeight);
     m_layout.apply(m_client->size());
+    fitOnScreen();
     CentreOnScreen(this);
 
     ConfigFolder = configFolder;
@@ -280,12 +292,51 @@ void TMainForm::LoadCompanyLogo()
 void TMainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // Once on the screen the frame's size becomes known, and the title bar must fit too. A
+    // window manager may add the frame only a little later; the window then moves.
+    if (!m_fitFramePending) {
+        m_fitFramePending = true;
+        QMetaObject::invokeMethod(
+            this, [this] { fitFrameOnScreen(); }, Qt::QueuedConnection);
+    }
     // Queued, so the first activation runs once the window is on the screen: the terms
     // window then opens over the main window in its design state.
     if (FirstActivation && !m_activationQueued) {
         m_activationQueued = true;
         QMetaObject::invokeMethod(
             this, [this] { guard([this] { FormActivate(); }); }, Qt::QueuedConnection);
+    }
+}
+
+void TMainForm::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    fitFrameOnScreen();
+}
+
+void TMainForm::fitFrameOnScreen()
+{
+    if (!m_fitFramePending || frameGeometry().size() == size())
+        return;
+    m_fitFramePending = false;
+    fitOnScreen();
+}
+
+void TMainForm::fitOnScreen()
+{
+    FitOnScreen(this);
+    // Where the design scrolls one way, its scroll bar takes room from the other way: that room
+    // is given back where the screen has it.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const QSize design(DesignClientWidth, DesignClientHeight + menuBar()->height());
+    QSize wanted = size();
+    if (height() < design.height())
+        wanted.setWidth(qMax(width(), design.width() + bar));
+    if (width() < design.width())
+        wanted.setHeight(qMax(height(), design.height() + bar));
+    if (wanted != size()) {
+        resize(wanted);
+        FitOnScreen(this);
     }
 }
 

@@ -88,6 +88,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -116,6 +117,9 @@ private:
     void commitEdits() override;
     void scrollToTop() override;
     QSize errorListSize() const;
+    // Keeps the window, frame included, within the screen's free area (window_geometry.h).
+    void fitOnScreen();
+    void fitFrameOnScreen();
 
     FittedImage *LogoImage = nullptr;
     QLabel *LogoLabel = nullptr;
@@ -169,6 +173,7 @@ private:
     bool FirstActivation = true;
     bool InvoiceEdited = false; // keys were typed into the grids or the shipping box since the last calculation
     bool m_activationQueued = false;
+    bool m_fitFramePending = false;
     bool m_closing = false;
     QDate m_calendarDate;
     PrinterFont m_printerFont;

@@ -144,6 +144,7 @@ void TMainForm::buildControls(QWidget *client)
     ItemsGrid->setAccessibleName(QStringLiteral("Items"));
     ItemsGrid->setAccessibleDescription(ItemsGrid->toolTip());
     m_layout.place(ItemsGrid, 16, 272, 456, 224, Left | Top | Right | Bottom);
+    ItemsGrid->setStretchColumn(ItemDescriptionCol);
 
     FinalTextMemo = MakeMemo(client, "FinalTextMemo", true);
     FinalTextMemo->setToolTip(

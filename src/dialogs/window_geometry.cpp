@@ -16,6 +16,38 @@ void CentreOnScreen(QWidget *window)
     window->move(area.x() + (area.width() - window->width()) / 2, area.y() + (area.height() - window->height()) / 2);
 }
 
+QRect FitIntoArea(const QRect &frame, const QRect &area)
+{
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(area.size()));
+    if (fitted.right() > area.right())
+        fitted.moveRight(area.right());
+    if (fitted.bottom() > area.bottom())
+        fitted.moveBottom(area.bottom());
+    if (fitted.left() < area.left())
+        fitted.moveLeft(area.left());
+    if (fitted.top() < area.top())
+        fitted.moveTop(area.top());
+    return fitted;
+}
+
+void FitOnScreen(QWidget *window)
+{
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Before the window is shown its frame is not known yet and counts as nothing.
+    const QRect frame = window->frameGeometry();
+    const QSize border = frame.size() - window->size();
+    const QRect fitted = FitIntoArea(frame, area);
+    const QSize inside = fitted.size() - border;
+    window->setMinimumSize(window->minimumSize().boundedTo(inside));
+    if (inside != window->size())
+        window->resize(inside);
+    if (fitted.topLeft() != frame.topLeft())
+        window->move(fitted.topLeft());
+}
+
 namespace {
 
 class AllSidesAnchor : public QObject

@@ -26,28 +26,54 @@ KeyRule ShippingEditRule()
 
 namespace {
 
-bool Allowed(KeyRule rule, char16_t code, const QString &text)
+KeyRefusal Judge(KeyRule rule, char16_t code, const QString &text)
 {
-    if (rule == KeyRule::Any)
-        return true;
-    if (code >= u'0' && code <= u'9')
-        return true;
+    if (rule == KeyRule::Any || (code >= u'0' && code <= u'9'))
+        return KeyRefusal::None;
     if (code == u'.')
-        return !text.contains(QLatin1Char('.'));
+        return text.contains(QLatin1Char('.')) ? KeyRefusal::SecondPoint : KeyRefusal::None;
     if (code == u'$' && rule == KeyRule::Money)
-        return !text.contains(QLatin1Char('$'));
-    return false;
+        return text.contains(QLatin1Char('$')) ? KeyRefusal::SecondDollar : KeyRefusal::None;
+    // A "," is nearly always meant as a decimal comma; taken as it is, "12,50" would read as 1250.
+    if (code == u',')
+        return KeyRefusal::DecimalComma;
+    return KeyRefusal::NotAllowed;
 }
 
 } // namespace
 
-char16_t FilterKey(KeyRule rule, char16_t code, const QString &currentText, bool &edited)
+KeyVerdict FilterKey(KeyRule rule, char16_t code, const QString &currentText, bool &edited, QChar decimalPoint)
 {
-    if (code > 23 && !Allowed(rule, code, currentText))
-        code = 0;
-    if (code != 0)
-        edited = true;
-    return code;
+    if (code <= 23) {
+        if (code != 0)
+            edited = true;
+        return {code, KeyRefusal::None};
+    }
+    if (rule != KeyRule::Any && decimalPoint != QLatin1Char('.') && code == decimalPoint.unicode())
+        code = u'.';
+    const KeyRefusal refusal = Judge(rule, code, currentText);
+    if (refusal != KeyRefusal::None)
+        return {0, refusal};
+    edited = true;
+    return {code, KeyRefusal::None};
+}
+
+QString RefusalText(KeyRule rule, KeyRefusal refusal)
+{
+    switch (refusal) {
+    case KeyRefusal::None:
+        break;
+    case KeyRefusal::DecimalComma:
+        return QStringLiteral("Use \".\" for decimals");
+    case KeyRefusal::SecondPoint:
+        return QStringLiteral("Only one \".\" in a number");
+    case KeyRefusal::SecondDollar:
+        return QStringLiteral("Only one \"$\" in an amount");
+    case KeyRefusal::NotAllowed:
+        return rule == KeyRule::Money ? QStringLiteral("Only digits, \".\" and \"$\" here")
+                                      : QStringLiteral("Only digits and \".\" here");
+    }
+    return QString();
 }
 
 } // namespace tally

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 using namespace tally;
 
@@ -58,7 +60,149 @@ class KeyFilterTest : public QObject
         return grid.cell(col, row);
     }
 
+    // A tip shown by an earlier case must not be taken for one of this case.
+    static bool hideTip()
+    {
+        QToolTip::hideText();
+        return QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+    }
+
+    // What a refused key says, or "" when no tip is showing.
+    static QString shownTip() { return QToolTip::isVisible() ? QToolTip::text() : QString(); }
+
 private slots:
+    void init() { QVERIFY(hideTip()); }
+
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    // Keys typed into a number cell or the shipping box: what the control holds afterwards
+    // and the tip it shows. The first key reaches a grid before its cell editor opens.
+    void numberKeysAreEnteredOrExplained_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("control"); // "qty", "amount", "item" (grid columns) or "shipping"
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("tip");
+        const QString c = "C";
+        const QString german = "de_DE";
+        const QString useAPoint = "Use \".\" for decimals";
+        QTest::addRow("comma in an amount") << c << "amount"
+                                            << "12,50"
+                                            << "1250" << useAPoint;
+        QTest::addRow("comma in the shipping box") << c << "shipping"
+                                                   << "4,5"
+                                                   << "45" << useAPoint;
+        QTest::addRow("comma as the first key") << c << "qty"
+                                                << ","
+                                                << "" << useAPoint;
+        QTest::addRow("letter in a quantity") << c << "qty"
+                                              << "2a"
+                                              << "2"
+                                              << "Only digits and \".\" here";
+        QTest::addRow("minus in the shipping box") << c << "shipping"
+                                                   << "-3"
+                                                   << "3"
+                                                   << "Only digits, \".\" and \"$\" here";
+        QTest::addRow("second dollar") << c << "amount"
+                                       << "$1$"
+                                       << "$1"
+                                       << "Only one \"$\" in an amount";
+        QTest::addRow("second point") << c << "qty"
+                                      << "1.2."
+                                      << "1.2"
+                                      << "Only one \".\" in a number";
+        QTest::addRow("accepted keys say nothing") << c << "amount"
+                                                   << "$12.50"
+                                                   << "$12.50"
+                                                   << "";
+        QTest::addRow("German: comma in an amount") << german << "amount"
+                                                    << "12,50"
+                                                    << "12.50"
+                                                    << "";
+        QTest::addRow("German: comma in a quantity") << german << "qty"
+                                                     << "1,5"
+                                                     << "1.5"
+                                                     << "";
+        QTest::addRow("German: comma as the first key") << german << "amount"
+                                                        << ",75"
+                                                        << ".75"
+                                                        << "";
+        QTest::addRow("German: comma in the shipping box") << german << "shipping"
+                                                           << "4,25"
+                                                           << "4.25"
+                                                           << "";
+        QTest::addRow("German: second comma") << german << "qty"
+                                              << "1,2,3"
+                                              << "1.23"
+                                              << "Only one \".\" in a number";
+        QTest::addRow("German: comma after a point") << german << "amount"
+                                                     << "1.5,0"
+                                                     << "1.50"
+                                                     << "Only one \".\" in a number";
+        QTest::addRow("German: descriptions keep their comma") << german << "item"
+                                                               << "Pens, blue"
+                                                               << "Pens, blue"
+                                                               << "";
+    }
+
+    void numberKeysAreEnteredOrExplained()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, control);
+        QFETCH(QString, keys);
+        QFETCH(QString, result);
+        QFETCH(QString, tip);
+        QLocale::setDefault(QLocale(locale));
+        if (control == "shipping") {
+            QLineEdit edit;
+            bool edited = false;
+            InstallShippingEditKeyFilter(&edit, edited);
+            edit.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&edit));
+            QTest::keyClicks(&edit, keys);
+            QCOMPARE(edit.text(), result);
+            QCOMPARE(shownTip(), tip);
+            return;
+        }
+        ItemsGrid grid;
+        QVERIFY(QTest::qWaitForWindowExposed(&grid.view));
+        const int col = control == "qty" ? 1 : control == "amount" ? 2 : 0;
+        grid.view.setCurrentIndex(grid.form.items.index(0, col));
+        for (const QChar key : keys) {
+            auto *editor = grid.view.viewport()->findChild<QLineEdit *>();
+            QTest::keyClicks(editor ? static_cast<QWidget *>(editor) : &grid.view, QString(key));
+        }
+        auto *editor = grid.view.viewport()->findChild<QLineEdit *>();
+        QCOMPARE(editor ? editor->text() : grid.form.items.cell(col, 1), result);
+        QCOMPARE(shownTip(), tip);
+    }
+
+    // The keypad's decimal key types the locale's decimal point; in a number cell it is a ".".
+    void keypadDecimalKeyEntersAPoint_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("key");
+        QTest::addRow("German keypad comma") << "de_DE" << int(Qt::Key_Comma);
+        QTest::addRow("English keypad point") << "en_US" << int(Qt::Key_Period);
+    }
+
+    void keypadDecimalKeyEntersAPoint()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, key);
+        QLocale::setDefault(QLocale(locale));
+        QLineEdit edit("3");
+        bool edited = false;
+        InstallShippingEditKeyFilter(&edit, edited);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QTest::keyClick(&edit, Qt::Key(key), Qt::KeypadModifier);
+        QTest::keyClick(&edit, Qt::Key_5, Qt::KeypadModifier);
+        QCOMPARE(edit.text(), QString("3.5"));
+        QVERIFY(edited);
+    }
+
     void itemsGridColumns_data()
     {
         QTest::addColumn<int>("col");

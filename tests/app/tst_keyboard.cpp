@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 
 using namespace tally;
@@ -23,8 +25,142 @@ class KeyboardTest : public QObject, public test::WindowFixture
 
     QByteArray settingsBytes() const { return ReadFileBytes(folder + "Settings.json"); }
 
+    // Every command of the menus that has a shortcut, submenus included.
+    static QList<QAction *> shortcutActions(const QList<QAction *> &actions)
+    {
+        QList<QAction *> found;
+        for (QAction *action : actions) {
+            if (!action->shortcut().isEmpty())
+                found << action;
+            if (action->menu())
+                found << shortcutActions(action->menu()->actions());
+        }
+        return found;
+    }
+
+    // Puts the focus where a user would have it in one kind of control.
+    void focusControl(const QString &where)
+    {
+        auto *items = control<QTableView>("ItemsGrid");
+        if (where == "grid cell") {
+            items->setFocus(Qt::TabFocusReason);
+            items->setCurrentIndex(items->model()->index(2, 0));
+        } else if (where == "grid cell editor") {
+            items->setFocus(Qt::TabFocusReason);
+            items->setCurrentIndex(items->model()->index(2, 0));
+            QTest::keyClick(items, Qt::Key_F2);
+        } else if (where == "tax grid editor") {
+            auto *taxes = control<QTableView>("TaxGrid");
+            taxes->setFocus(Qt::TabFocusReason);
+            taxes->setCurrentIndex(taxes->model()->index(1, 1));
+        } else {
+            control<QWidget>(qPrintable(where))->setFocus(Qt::TabFocusReason);
+        }
+    }
+
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    // Each menu shortcut reaches its command, once, whichever control has the focus; the
+    // control keeps the focus and never takes the key for itself (a line edit's Ctrl+E).
+    void menuShortcutsWorkFromEveryControl_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("focus"); // the focused widget's class
+        QTest::addRow("line edit") << "DateEdit"
+                                   << "QLineEdit";
+        QTest::addRow("shipping box") << "ShippingEdit"
+                                      << "QLineEdit";
+        QTest::addRow("number box") << "InvoiceNumberSpin"
+                                    << "QSpinBox";
+        QTest::addRow("plain text block") << "CompanyInfoMemo"
+                                          << "QPlainTextEdit";
+        QTest::addRow("grid cell") << "grid cell"
+                                   << "tally::GridView";
+        QTest::addRow("grid cell editor") << "grid cell editor"
+                                          << "QExpandingLineEdit";
+        QTest::addRow("tax grid editor") << "tax grid editor"
+                                         << "QExpandingLineEdit";
+        QTest::addRow("check box") << "ShowTaxSummaryCheck"
+                                   << "QCheckBox";
+        QTest::addRow("button") << "SaveBtn"
+                                << "QPushButton";
+        QTest::addRow("logo") << "LogoImage"
+                              << "tally::FittedImage";
+    }
+
+    void menuShortcutsWorkFromEveryControl()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, focus);
+        const QList<QAction *> actions = shortcutActions(form->menuBar()->actions());
+        QVERIFY(actions.size() >= 7); // New, Open, Save, Print Preview, Print, Export PDF, Quit
+        // Only whether the key reaches the command is asked here: the commands stay quiet.
+        for (QAction *action : actions)
+            action->disconnect(form.get());
+        focusControl(where);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->metaObject()->className(), focus);
+        for (QAction *action : actions) {
+            QSignalSpy triggered(action, &QAction::triggered);
+            QTest::keySequence(focused, action->shortcut());
+            QVERIFY2(triggered.size() == 1, qPrintable(action->shortcut().toString() + " from " + where));
+            QCOMPARE(QApplication::focusWidget(), focused);
+        }
+    }
+
+    // Ctrl+E in a line edit is its own "end of line"; here it exports, as the menu says.
+    void exportShortcutWorksFromTheBoxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addRow("invoice number") << "InvoiceNumberSpin";
+        QTest::addRow("date") << "DateEdit";
+        QTest::addRow("shipping") << "ShippingEdit";
+    }
+
+    void exportShortcutWorksFromTheBoxes()
+    {
+        QFETCH(QString, box);
+        auto *edit = control<QWidget>(qPrintable(box));
+        edit->setFocus(Qt::TabFocusReason);
+        prompts->savePaths = {QString()};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(prompts->asked, QStringList {"save file: Export PDF"});
+    }
+
+    // Keys typed at once after a click on a cell all reach it, whether or not the cell was
+    // selected before the click (a click on a selected cell opens its editor only after a
+    // double-click interval).
+    void fastTypingAfterAClickKeepsEveryKey_data()
+    {
+        QTest::addColumn<QString>("gridName");
+        QTest::addColumn<QPoint>("cell"); // column, row of the model
+        QTest::addColumn<bool>("selectedBefore");
+        QTest::addColumn<QString>("keys");
+        QTest::addRow("selected description") << "ItemsGrid" << QPoint(0, 3) << true << "Big item";
+        QTest::addRow("other description") << "ItemsGrid" << QPoint(0, 3) << false << "Big item";
+        QTest::addRow("selected amount") << "ItemsGrid" << QPoint(2, 0) << true << "12.50";
+        QTest::addRow("selected tax name") << "TaxGrid" << QPoint(0, 2) << true << "GST";
+    }
+
+    void fastTypingAfterAClickKeepsEveryKey()
+    {
+        QFETCH(QString, gridName);
+        QFETCH(QPoint, cell);
+        QFETCH(bool, selectedBefore);
+        QFETCH(QString, keys);
+        auto *view = control<QTableView>(qPrintable(gridName));
+        const QModelIndex index = view->model()->index(cell.y(), cell.x());
+        view->setFocus(Qt::TabFocusReason);
+        view->setCurrentIndex(view->model()->index(selectedBefore ? cell.y() : cell.y() + 1, cell.x()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // no editor open before the click
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        for (const QChar key : keys)
+            QTest::keyClicks(QApplication::focusWidget(), QString(key));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(index.data().toString(), keys);
+    }
 
     void init() { startWindow(); }
 

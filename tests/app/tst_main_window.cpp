@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 using namespace tally;
 using tally::test::ReadFileBytes;
@@ -115,6 +116,61 @@ private slots:
         auto *label = control<QLabel>("CustomerInfoLabel");
         QCOMPARE(label->x(), 16);
         QCOMPARE(label->geometry().bottom() + 1, 160 - 2);
+    }
+
+    // The description column takes the width the window gains and gives it back; the number
+    // columns keep their design widths.
+    void itemsColumnTakesTheExtraWidth()
+    {
+        auto *items = control<QTableView>("ItemsGrid");
+        const QList<int> design {265, 43, 61, 70};
+        const auto widths = [items] {
+            QList<int> all;
+            for (int col = 0; col < items->model()->columnCount(); ++col)
+                all << items->columnWidth(col);
+            return all;
+        };
+        QCOMPARE(widths(), design);
+        const QSize start = form->size();
+        form->resize(start.width() + 120, start.height() + 40);
+        QTRY_COMPARE(widths(), (QList<int> {265 + 120, 43, 61, 70}));
+        form->resize(start);
+        QTRY_COMPARE(widths(), design);
+    }
+
+    // At the design size a value wider than its cell shows whole as the cell's tool tip; over
+    // a value that fits the grid keeps its own hint.
+    void cutOffValuesShowWhole_data()
+    {
+        QTest::addColumn<QString>("gridName");
+        QTest::addColumn<QPoint>("cell"); // column, row of the model
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("cutOff");
+        QTest::addRow("large amount") << "ItemsGrid" << QPoint(2, 0) << "$123456789012.50" << true;
+        QTest::addRow("large line total") << "ItemsGrid" << QPoint(3, 4) << "$1234567890123.00" << true;
+        QTest::addRow("small amount") << "ItemsGrid" << QPoint(2, 0) << "$5.00" << false;
+        QTest::addRow("long description")
+            << "ItemsGrid" << QPoint(0, 1) << "Stainless steel garden shears with an extra long handle, boxed" << true;
+        QTest::addRow("large total") << "TotalGrid" << QPoint(1, 3) << "$98765432109876.50" << true;
+        QTest::addRow("small total") << "TotalGrid" << QPoint(1, 3) << "$12.00" << false;
+    }
+
+    void cutOffValuesShowWhole()
+    {
+        QFETCH(QString, gridName);
+        QFETCH(QPoint, cell);
+        QFETCH(QString, value);
+        QFETCH(bool, cutOff);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        auto *grid = control<QTableView>(qPrintable(gridName));
+        const QModelIndex index = grid->model()->index(cell.y(), cell.x());
+        QVERIFY(grid->model()->setData(index, value));
+        const QPoint at = grid->visualRect(index).center();
+        QHelpEvent hover(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), cutOff ? value : grid->toolTip());
     }
 
     void clearEmptiesTheCustomerSideOnly()

@@ -8,6 +8,8 @@
 
 using namespace tally;
 
+Q_DECLARE_METATYPE(tally::KeyRefusal)
+
 class MoneyTextTest : public QObject
 {
     Q_OBJECT
@@ -219,34 +221,65 @@ private slots:
         QCOMPARE(errors, QString("A\r\nB\r\n"));
     }
 
+    // delivered: the code the control receives, 0 when the key is refused for the reason given.
     void keyRules_data()
     {
         QTest::addColumn<int>("rule");
         QTest::addColumn<QString>("current");
         QTest::addColumn<int>("code");
-        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("decimalPoint");
+        QTest::addColumn<int>("delivered");
+        QTest::addColumn<KeyRefusal>("refusal");
         const int qty = int(KeyRule::Quantity);
         const int money = int(KeyRule::Money);
         const int any = int(KeyRule::Any);
-        QTest::newRow("qty digit") << qty << "" << int('7') << true;
-        QTest::newRow("qty first point") << qty << "1" << int('.') << true;
-        QTest::newRow("qty second point") << qty << "1.5" << int('.') << false;
-        QTest::newRow("qty dollar") << qty << "" << int('$') << false;
-        QTest::newRow("qty minus") << qty << "" << int('-') << false;
-        QTest::newRow("qty letter") << qty << "" << int('a') << false;
-        QTest::newRow("qty backspace") << qty << "1" << 8 << true;
-        QTest::newRow("qty Ctrl+V") << qty << "" << 22 << true;
-        QTest::newRow("qty code 23") << qty << "" << 23 << true;
-        QTest::newRow("qty Ctrl+X is judged") << qty << "12" << 24 << false;
-        QTest::newRow("qty code 31 is judged") << qty << "" << 31 << false;
-        QTest::newRow("money dollar in $12") << money << "$12" << int('$') << false;
-        QTest::newRow("money point in $12") << money << "$12" << int('.') << true;
-        QTest::newRow("money dollar in 12") << money << "12" << int('$') << true;
-        QTest::newRow("money second point") << money << "1.2" << int('.') << false;
-        QTest::newRow("money comma") << money << "1" << int(',') << false;
-        QTest::newRow("any letter") << any << "" << int('x') << true;
-        QTest::newRow("any non-ASCII") << any << "" << 0xE9 << true;
-        QTest::newRow("any Ctrl+X") << any << "" << 24 << true;
+        const QString point(".");
+        const QString comma(",");
+        const KeyRefusal none = KeyRefusal::None;
+        struct Row
+        {
+            const char *tag;
+            int rule;
+            QString current;
+            int code;
+            QString decimalPoint;
+            int delivered;
+            KeyRefusal refusal;
+        };
+        const QList<Row> rows {
+            {"qty digit", qty, "", '7', point, '7', none},
+            {"qty first point", qty, "1", '.', point, '.', none},
+            {"qty second point", qty, "1.5", '.', point, 0, KeyRefusal::SecondPoint},
+            {"qty dollar", qty, "", '$', point, 0, KeyRefusal::NotAllowed},
+            {"qty minus", qty, "", '-', point, 0, KeyRefusal::NotAllowed},
+            {"qty letter", qty, "", 'a', point, 0, KeyRefusal::NotAllowed},
+            {"qty backspace", qty, "1", 8, point, 8, none},
+            {"qty Ctrl+V", qty, "", 22, point, 22, none},
+            {"qty code 23", qty, "", 23, point, 23, none},
+            {"qty Ctrl+X is judged", qty, "12", 24, point, 0, KeyRefusal::NotAllowed},
+            {"qty code 31 is judged", qty, "", 31, point, 0, KeyRefusal::NotAllowed},
+            {"money dollar in $12", money, "$12", '$', point, 0, KeyRefusal::SecondDollar},
+            {"money point in $12", money, "$12", '.', point, '.', none},
+            {"money dollar in 12", money, "12", '$', point, '$', none},
+            {"money second point", money, "1.2", '.', point, 0, KeyRefusal::SecondPoint},
+            // "12,50" must never become 1250 without a word.
+            {"money comma", money, "12", ',', point, 0, KeyRefusal::DecimalComma},
+            {"qty comma", qty, "1", ',', point, 0, KeyRefusal::DecimalComma},
+            {"money letter", money, "", 'x', point, 0, KeyRefusal::NotAllowed},
+            // Where the locale writes decimals with ",", that key enters the "." numbers are read with.
+            {"comma locale: money comma", money, "12", ',', comma, '.', none},
+            {"comma locale: qty comma", qty, "", ',', comma, '.', none},
+            {"comma locale: comma after a point", money, "12.5", ',', comma, 0, KeyRefusal::SecondPoint},
+            {"comma locale: point still typed", qty, "3", '.', comma, '.', none},
+            {"comma locale: description keeps its comma", any, "Pen", ',', comma, ',', none},
+            {"any letter", any, "", 'x', point, 'x', none},
+            {"any comma", any, "", ',', point, ',', none},
+            {"any non-ASCII", any, "", 0xE9, point, 0xE9, none},
+            {"any Ctrl+X", any, "", 24, point, 24, none},
+        };
+        for (const Row &row : rows)
+            QTest::addRow("%s", row.tag) << row.rule << row.current << row.code << row.decimalPoint << row.delivered
+                                         << row.refusal;
     }
 
     void keyRules()
@@ -254,17 +287,30 @@ private slots:
         QFETCH(int, rule);
         QFETCH(QString, current);
         QFETCH(int, code);
-        QFETCH(bool, accepted);
+        QFETCH(QString, decimalPoint);
+        QFETCH(int, delivered);
+        QFETCH(KeyRefusal, refusal);
         bool edited = false;
-        const char16_t out = FilterKey(KeyRule(rule), char16_t(code), current, edited);
-        QCOMPARE(out != 0, accepted);
-        if (accepted)
-            QCOMPARE(int(out), code);
-        QCOMPARE(edited, accepted);
+        const KeyVerdict verdict = FilterKey(KeyRule(rule), char16_t(code), current, edited, decimalPoint.at(0));
+        QCOMPARE(int(verdict.code), delivered);
+        QCOMPARE(verdict.refusal, refusal);
+        QCOMPARE(edited, delivered != 0);
         // A refused key never clears a flag that is already set.
         edited = true;
-        FilterKey(KeyRule(rule), char16_t(code), current, edited);
+        FilterKey(KeyRule(rule), char16_t(code), current, edited, decimalPoint.at(0));
         QVERIFY(edited);
+    }
+
+    // Every refusal says why in a few words, and what a cell takes is what its rule takes.
+    void refusalTexts()
+    {
+        QCOMPARE(RefusalText(KeyRule::Money, KeyRefusal::DecimalComma), QString("Use \".\" for decimals"));
+        QCOMPARE(RefusalText(KeyRule::Quantity, KeyRefusal::DecimalComma), QString("Use \".\" for decimals"));
+        QCOMPARE(RefusalText(KeyRule::Quantity, KeyRefusal::NotAllowed), QString("Only digits and \".\" here"));
+        QCOMPARE(RefusalText(KeyRule::Money, KeyRefusal::NotAllowed), QString("Only digits, \".\" and \"$\" here"));
+        QCOMPARE(RefusalText(KeyRule::Money, KeyRefusal::SecondPoint), QString("Only one \".\" in a number"));
+        QCOMPARE(RefusalText(KeyRule::Money, KeyRefusal::SecondDollar), QString("Only one \"$\" in an amount"));
+        QCOMPARE(RefusalText(KeyRule::Money, KeyRefusal::None), QString());
     }
 
     void columnsHaveTheirRules()
