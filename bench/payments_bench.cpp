@@ -1,0 +1,162 @@
+// Speed and memory of payments on a large archive.
+//
+//   payments_bench [--invoices N] [--reps R] [--dir FOLDER] [--from ARCHIVE]
+//
+// Builds an archive of N invoices (or measures a copy of ARCHIVE) and a Payments.json with
+// 50,000 payments over the first 40,000 of them (some part-paid, some void), then measures,
+// median of R runs each: loading the archive (LoadInvoice of one number), opening the
+// Receivables window (the list, the book, the aging, the table, the chart; shown and painted),
+// SaveInvoice of one number, and recording one payment (read, change and write Payments.json).
+// It prints the ratios these are held to and the peak memory while Receivables opens, against
+// the two files' size.
+
+#include "bench_archive.h"
+#include "books/payment_book.h"
+#include "books/receivables.h"
+#include "dialogs/receivables_window.h"
+#include "storage/archive.h"
+#include "storage/archive_list.h"
+#include "storage/store_error.h"
+#include "support/peak_memory.h"
+#include "support/plain_invoice_form.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <malloc.h>
+#include <memory>
+
+using namespace tally;
+using namespace bench;
+
+namespace {
+
+constexpr int PaidInvoices = 40000;
+constexpr int PaymentCount = 50000;
+
+bool BuildPayments(const QString &file, int invoices)
+{
+    PaymentsStore store(file);
+    const int paid = std::min(PaidInvoices, invoices);
+    int payments = 0;
+    for (int number = 1; number <= paid; ++number) {
+        PaymentRecord record;
+        record.terms = number % 3 == 0 ? 15 : 30;
+        record.isVoid = number % 97 == 0;
+        if (record.isVoid)
+            record.voidReason = QStringLiteral("Sent twice");
+        // One payment each, a second for every fourth: 40,000 + 10,000.
+        const int count = number % 4 == 0 ? 2 : 1;
+        for (int i = 0; i < count && payments < PaymentCount; ++i, ++payments)
+            record.payments.push_back(Payment {QStringLiteral("2026-11-%1").arg(1 + i, 2, 10, QLatin1Char('0')),
+                                               CentsText(1000 + number % 5000), QStringLiteral("Bank transfer"),
+                                               QStringLiteral("Ref %1-%2").arg(number).arg(i)});
+        store.put(number, record);
+    }
+    store.flush();
+    return payments == PaymentCount || invoices < PaidInvoices;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const ArchiveOptions options = ParseArchiveOptions(argc, argv);
+    int invoices = options.invoices;
+    QTemporaryDir tmp(options.folder.isEmpty() ? QDir::tempPath() + "/payments_bench-XXXXXX"
+                                               : options.folder + "/payments_bench-XXXXXX");
+    const QString archive = tmp.filePath("Projects.json");
+    const QString payments = tmp.filePath("Payments.json");
+    if (!tmp.isValid()
+        || (options.from.isEmpty() ? !buildArchive(archive, invoices) : !QFile::copy(options.from, archive))) {
+        std::fprintf(stderr, "building the archive failed\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    try {
+        if (!options.from.isEmpty())
+            invoices = static_cast<int>(ListArchive(archive).size());
+        if (!BuildPayments(payments, invoices)) {
+            std::fprintf(stderr, "building the payments failed\n");
+            return 1;
+        }
+    } catch (const StoreError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    const double bothFiles = static_cast<double>(QFileInfo(archive).size() + QFileInfo(payments).size());
+    std::printf("invoices: %d\narchive: %.1f MB\nPayments.json: %.1f MB (%d payments)\n", invoices,
+                static_cast<double>(QFileInfo(archive).size()) / 1e6,
+                static_cast<double>(QFileInfo(payments).size()) / 1e6, PaymentCount);
+
+    PlainInvoiceForm form;
+    form.setInvoiceNumber((invoices + 1) / 2);
+    std::vector<double> loadMs, openMs, saveMs, recordMs;
+    double peakOverFiles = 0;
+    try {
+        for (int rep = 0; rep < options.reps; ++rep) {
+            QElapsedTimer t;
+            malloc_trim(0);
+            t.start();
+            LoadInvoice(archive, form);
+            loadMs.push_back(msSince(t));
+
+            malloc_trim(0);
+            test::ResetPeakResident();
+            t.start();
+            auto window = std::make_unique<ReceivablesWindow>(QDate(2026, 12, 16));
+            window->ageOn = [&](const QDate &asOf) -> std::optional<Receivables> {
+                return AgeReceivables(ListArchive(archive), LoadPaymentBook(payments), asOf);
+            };
+            if (!window->refresh())
+                return 1;
+            window->show();
+            if (!QTest::qWaitForWindowExposed(window.get()))
+                return 1;
+            QApplication::processEvents();
+            openMs.push_back(msSince(t));
+            peakOverFiles = std::max(peakOverFiles, static_cast<double>(test::PeakResidentKb()) * 1024 / bothFiles);
+            if (window->shown().open.empty()) {
+                std::fprintf(stderr, "no open invoice was aged\n");
+                return 1;
+            }
+            window.reset();
+
+            malloc_trim(0);
+            t.start();
+            SaveInvoice(archive, form);
+            saveMs.push_back(msSince(t));
+
+            malloc_trim(0);
+            t.start();
+            {
+                PaymentsStore store(payments);
+                PaymentRecord record = store.record(PaidInvoices / 2);
+                record.payments.push_back(
+                    Payment {QStringLiteral("2026-12-16"), QStringLiteral("$1.00"), QStringLiteral("Cash"), QString()});
+                store.put(PaidInvoices / 2, record);
+                store.flush();
+            }
+            recordMs.push_back(msSince(t));
+        }
+    } catch (const StoreError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    const double load = median(loadMs);
+    const double open = median(openMs);
+    const double save = median(saveMs);
+    const double record = median(recordMs);
+    std::printf("archive load (LoadInvoice): %.1f ms\nReceivables open: %.1f ms\nSaveInvoice: %.1f ms\n"
+                "recording one payment: %.1f ms\n",
+                load, open, save, record);
+    std::printf("receivables/load: %.2f (at most 1.5)\nrecord/save: %.3f (at most 0.5)\n", open / load, record / save);
+    std::printf("peak memory while Receivables opens / both files: %.2f (at most 2)\n", peakOverFiles);
+    return 0;
+}
