@@ -1,6 +1,6 @@
 // Speed and memory of payments on a large archive.
 //
-//   payments_bench [--invoices N] [--reps R] [--dir FOLDER] [--from ARCHIVE]
+//   payments_bench [--invoices N] [--reps R] [--dir FOLDER] [--from ARCHIVE] [--keep]
 //
 // Builds an archive of N invoices (or measures a copy of ARCHIVE) and a Payments.json with
 // 50,000 payments over the first 40,000 of them (some part-paid, some void), then measures,
@@ -8,7 +8,7 @@
 // Receivables window (the list, the book, the aging, the table, the chart; shown and painted),
 // SaveInvoice of one number, and recording one payment (read, change and write Payments.json).
 // It prints the ratios these are held to and the peak memory while Receivables opens, against
-// the two files' size.
+// the two files' size. --keep leaves both files in place.
 
 #include "bench_archive.h"
 #include "books/payment_book.h"
@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
     int invoices = options.invoices;
     QTemporaryDir tmp(options.folder.isEmpty() ? QDir::tempPath() + "/payments_bench-XXXXXX"
                                                : options.folder + "/payments_bench-XXXXXX");
+    tmp.setAutoRemove(!options.keep);
     const QString archive = tmp.filePath("Projects.json");
     const QString payments = tmp.filePath("Payments.json");
     if (!tmp.isValid()
@@ -79,6 +81,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
+    // The built archive's dates are written the US way ("3/14/2021").
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     try {
         if (!options.from.isEmpty())
             invoices = static_cast<int>(ListArchive(archive).size());
@@ -112,7 +116,7 @@ int main(int argc, char *argv[])
             t.start();
             auto window = std::make_unique<ReceivablesWindow>(QDate(2026, 12, 16));
             window->ageOn = [&](const QDate &asOf) -> std::optional<Receivables> {
-                return AgeReceivables(ListArchive(archive), LoadPaymentBook(payments), asOf);
+                return LoadReceivables(archive, payments, asOf);
             };
             if (!window->refresh())
                 return 1;

@@ -153,9 +153,7 @@ std::vector<InvoiceStanding> PaymentDesk::standings(const QDate &asOf) const
 
 Receivables PaymentDesk::receivables(const QDate &asOf) const
 {
-    const std::vector<ArchiveEntry> entries = m_session.listInvoices();
-    const PaymentBook book = OnFile(paymentsFile(), [&] { return LoadPaymentBook(paymentsFile()); });
-    return AgeReceivables(entries, book, asOf);
+    return LoadReceivables(m_session.archiveFile(), paymentsFile(), asOf);
 }
 
 } // namespace tally

@@ -6,8 +6,46 @@
 
 namespace tally {
 
+namespace {
+
+// "$112.00", "-5", "0.5": the amounts the program writes, read exactly as whole cents without
+// going through a double. False for anything else, which the general reading takes.
+bool ReadPlainCents(const QString &text, qint64 &cents)
+{
+    qsizetype i = text.startsWith(u'$') ? 1 : 0;
+    const bool negative = i < text.size() && text.at(i) == u'-';
+    if (negative)
+        ++i;
+    qint64 whole = 0;
+    int digits = 0;
+    for (; i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i, ++digits) {
+        if (digits == 15)
+            return false;
+        whole = whole * 10 + (text.at(i).unicode() - '0');
+    }
+    if (digits == 0)
+        return false;
+    int fraction = 0;
+    int places = 0;
+    if (i < text.size() && text.at(i) == u'.') {
+        for (++i; i < text.size() && places < 2 && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9';
+             ++i, ++places)
+            fraction = fraction * 10 + (text.at(i).unicode() - '0');
+        if (places == 1)
+            fraction *= 10;
+    }
+    if (i != text.size())
+        return false;
+    cents = (negative ? -1 : 1) * (whole * 100 + fraction);
+    return true;
+}
+
+} // namespace
+
 bool ReadCents(const QString &text, qint64 &cents)
 {
+    if (ReadPlainCents(text, cents))
+        return true;
     double amount = 0;
     cents = 0;
     if (!ReadNumber(StripDollar(text).trimmed(), amount))

@@ -38,4 +38,14 @@ QDate ReadInvoiceDate(const QString &text, const QLocale &locale)
     return date;
 }
 
+QDate InvoiceDateReader::read(const QString &text)
+{
+    const auto found = m_read.constFind(text);
+    if (found != m_read.constEnd())
+        return *found;
+    const QDate date = ReadInvoiceDate(text, m_locale);
+    m_read.insert(text, date);
+    return date;
+}
+
 } // namespace tally

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 
@@ -12,5 +13,18 @@ namespace tally {
 // ("16.12.26", "12/16/26"; also with a four-digit year). A two-digit year is taken in
 // 2000-2099, since an invoice is never a century old.
 QDate ReadInvoiceDate(const QString &text, const QLocale &locale = QLocale());
+
+// ReadInvoiceDate over many invoices: an archive holds few distinct dates (many invoices a
+// day), and reading one text is costly, so each distinct text is read once.
+class InvoiceDateReader
+{
+public:
+    explicit InvoiceDateReader(const QLocale &locale = QLocale()) : m_locale(locale) { }
+    QDate read(const QString &text);
+
+private:
+    QLocale m_locale;
+    QHash<QString, QDate> m_read;
+};
 
 } // namespace tally

@@ -2,6 +2,9 @@
 
 #include "books/cents.h"
 #include "books/invoice_date.h"
+#include "storage/store_error.h"
+
+#include <future>
 
 namespace tally {
 
@@ -24,11 +27,16 @@ QString StatusText(PaymentStatus status)
 
 InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QLocale &locale)
 {
+    return StandingOf(entry, book, asOf, ReadInvoiceDate(entry.date, locale));
+}
+
+InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QDate &day)
+{
     InvoiceStanding standing;
     standing.number = entry.number;
     standing.date = entry.date;
     standing.customer = entry.customer;
-    standing.day = ReadInvoiceDate(entry.date, locale);
+    standing.day = day;
     const auto found = book.records.find(entry.number);
     const int terms = found != book.records.end() ? found->second.terms : book.defaultTerms;
     if (found != book.records.end())
@@ -55,8 +63,9 @@ std::vector<InvoiceStanding> Standings(const std::vector<ArchiveEntry> &entries,
 {
     std::vector<InvoiceStanding> standings;
     standings.reserve(entries.size());
+    InvoiceDateReader dates(locale);
     for (const ArchiveEntry &entry : entries)
-        standings.push_back(StandingOf(entry, book, asOf, locale));
+        standings.push_back(StandingOf(entry, book, asOf, dates.read(entry.date)));
     return standings;
 }
 
@@ -106,8 +115,9 @@ Receivables AgeReceivables(const std::vector<ArchiveEntry> &entries, const Payme
 {
     Receivables result;
     result.asOf = asOf;
+    InvoiceDateReader dates(locale);
     for (const ArchiveEntry &entry : entries) {
-        InvoiceStanding standing = StandingOf(entry, book, asOf, locale);
+        InvoiceStanding standing = StandingOf(entry, book, asOf, dates.read(entry.date));
         if (standing.status == PaymentStatus::Void)
             continue;
         if (!standing.hasTotal) {
@@ -124,6 +134,15 @@ Receivables AgeReceivables(const std::vector<ArchiveEntry> &entries, const Payme
             result.noReadableDate.push_back(std::move(standing));
     }
     return result;
+}
+
+Receivables LoadReceivables(const QString &archiveFile, const QString &paymentsFile, const QDate &asOf,
+                            const QLocale &locale)
+{
+    std::future<PaymentBook> book = std::async(std::launch::async, [&] { return LoadPaymentBook(paymentsFile); });
+    // A failure of the list leaves through the future's end, which waits for the book.
+    const std::vector<ArchiveEntry> entries = OnFile(archiveFile, [&] { return ListArchive(archiveFile); });
+    return AgeReceivables(entries, book.get(), asOf, locale);
 }
 
 } // namespace tally

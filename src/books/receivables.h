@@ -42,6 +42,8 @@ struct InvoiceStanding
 // has no due date and is never Overdue.
 InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf,
                            const QLocale &locale = QLocale());
+// The same with the invoice's day already read (invalid: no readable date).
+InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QDate &day);
 
 std::vector<InvoiceStanding> Standings(const std::vector<ArchiveEntry> &entries, const PaymentBook &book,
                                        const QDate &asOf, const QLocale &locale = QLocale());
@@ -74,5 +76,11 @@ struct Receivables
 
 Receivables AgeReceivables(const std::vector<ArchiveEntry> &entries, const PaymentBook &book, const QDate &asOf,
                            const QLocale &locale = QLocale());
+
+// Reads the archive's list and Payments.json, side by side since neither waits for the other,
+// and ages the receivables on asOf. A file that cannot be read raises the store's error,
+// naming it.
+Receivables LoadReceivables(const QString &archiveFile, const QString &paymentsFile, const QDate &asOf,
+                            const QLocale &locale = QLocale());
 
 } // namespace tally
