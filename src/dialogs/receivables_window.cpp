@@ -39,6 +39,11 @@ QTableWidget *FigureTable(QWidget *parent, const QString &name)
     return table;
 }
 
+// The chart's axis has room for short names only; the table beside it has the full ones.
+const QString ShortBucketText[BucketCount]
+    = {QStringLiteral("Current"), QStringLiteral("1–30"), QStringLiteral("31–60"),
+       QStringLiteral("61–90"),   QStringLiteral("90+"),  QStringLiteral("No date")};
+
 QTableWidgetItem *Figure(const QString &text, bool right)
 {
     auto *item = new QTableWidgetItem(text);
@@ -53,7 +58,7 @@ ReceivablesWindow::ReceivablesWindow(const QDate &asOf, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Receivables"));
     setObjectName(QStringLiteral("ReceivablesWindow"));
-    resize(900, 640);
+    resize(1000, 720);
 
     m_asOf = new QDateEdit(asOf, this);
     m_asOf->setObjectName(QStringLiteral("AsOfEdit"));
@@ -85,7 +90,7 @@ ReceivablesWindow::ReceivablesWindow(const QDate &asOf, QWidget *parent)
                                this);
     m_undatedHint->setWordWrap(true);
     m_undated = FigureTable(this, QStringLiteral("UndatedList"));
-    m_undated->setMaximumHeight(110);
+    m_undated->setMaximumHeight(90);
 
     m_totals = FigureTable(this, QStringLiteral("BucketTotals"));
     m_totals->setAccessibleName(QStringLiteral("Totals per aging bucket"));
@@ -93,7 +98,7 @@ ReceivablesWindow::ReceivablesWindow(const QDate &asOf, QWidget *parent)
     m_chart = new QChartView(this);
     m_chart->setObjectName(QStringLiteral("BucketChart"));
     m_chart->setRenderHint(QPainter::Antialiasing);
-    m_chart->setMinimumWidth(320);
+    m_chart->setMinimumSize(420, 240);
     m_chart->setFocusPolicy(Qt::NoFocus);
 
     auto *buttons = new QDialogButtonBox(this);
@@ -124,8 +129,8 @@ ReceivablesWindow::ReceivablesWindow(const QDate &asOf, QWidget *parent)
     top->addWidget(m_asOf);
     top->addStretch(1);
     auto *figures = new QHBoxLayout;
-    figures->addWidget(m_totals, 3);
-    figures->addWidget(m_chart, 2);
+    figures->addWidget(m_totals, 1);
+    figures->addWidget(m_chart, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_list, 3);
@@ -208,7 +213,7 @@ void ReceivablesWindow::showChart()
         const double dollars = static_cast<double>(m_shown.overall.buckets[static_cast<std::size_t>(bucket)]) / 100.0;
         *amounts << dollars;
         highest = std::max(highest, dollars);
-        buckets.append(BucketText(bucket));
+        buckets.append(ShortBucketText[bucket]);
     }
     auto *series = new QBarSeries;
     series->append(amounts);
@@ -216,6 +221,7 @@ void ReceivablesWindow::showChart()
     chart->addSeries(series);
     chart->setTitle(QStringLiteral("Open balances by days past due"));
     chart->legend()->hide();
+    chart->setMargins(QMargins(4, 4, 4, 4));
     auto *categories = new QBarCategoryAxis;
     categories->append(buckets);
     categories->setTitleText(QStringLiteral("Days past due"));
@@ -223,6 +229,7 @@ void ReceivablesWindow::showChart()
     series->attachAxis(categories);
     auto *values = new QValueAxis;
     values->setRange(0, highest > 0 ? highest * 1.1 : 1);
+    values->applyNiceNumbers();
     values->setLabelFormat(QStringLiteral("$%.0f"));
     values->setTitleText(QStringLiteral("Balance"));
     chart->addAxis(values, Qt::AlignLeft);
