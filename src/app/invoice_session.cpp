@@ -230,6 +230,35 @@ bool InvoiceSession::newInvoice(const QDate &today)
     return true;
 }
 
+bool InvoiceSession::newInvoiceFromThis(const QDate &today)
+{
+    m_screen.commitEdits();
+    InvoiceCopy source;
+    CopyInvoice(m_form, source);
+    if (!newInvoice(today))
+        return false;
+    const QString date = m_form.dateText();
+    CopyInvoice(source, m_form);
+    m_form.setDateText(date);
+    // Unlike a fresh invoice, the copy is work: leaving it unsaved asks first.
+    takeBaselineFromArchive();
+    return true;
+}
+
+bool InvoiceSession::newInvoiceFor(int customerInvoice, const QDate &today)
+{
+    InvoiceCopy customer;
+    customer.setInvoiceNumber(customerInvoice);
+    OnFile(archiveFile(), [&] { return LoadInvoice(archiveFile(), customer); });
+    if (!newInvoice(today))
+        return false;
+    m_form.setCustomerInfo(customer.customerInfo());
+    m_form.setShippingInfo(customer.shippingInfo());
+    // Like a fresh invoice, blocks taken from the archive are no work to lose.
+    takeScreenAsBaseline();
+    return true;
+}
+
 bool InvoiceSession::open(int number)
 {
     if (!leave())

@@ -67,6 +67,13 @@ public:
     // New Invoice: the next free number, dated today, after leaving the shown invoice. False
     // when the user stays or every number is in use.
     bool newInvoice(const QDate &today = QDate::currentDate());
+    // New Invoice from This: like New Invoice, but the new invoice keeps everything of the one
+    // on screen (customer and shipping blocks, items, taxes with their ticks, shipping, the
+    // tax summary switch, the comment) except its date. It is unsaved work until saved.
+    bool newInvoiceFromThis(const QDate &today = QDate::currentDate());
+    // New Invoice for the customer of an archived invoice: its customer and shipping blocks
+    // filled in from that invoice.
+    bool newInvoiceFor(int customerInvoice, const QDate &today = QDate::currentDate());
     // Opens an archived invoice after leaving the shown one; false when the user stays.
     bool open(int number);
     // Deletes an archived invoice after asking; false when nothing was deleted. What

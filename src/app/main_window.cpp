@@ -3,7 +3,9 @@
 #include "app/app_info.h"
 #include "app/grid_view.h"
 #include "app/key_filter.h"
+#include "books/customers.h"
 #include "dialogs/archive_list_model.h"
+#include "dialogs/customers_window.h"
 #include "dialogs/open_invoice_form.h"
 #include "dialogs/prompts.h"
 #include "dialogs/user_terms.h"
@@ -434,13 +436,42 @@ void TMainForm::newInvoice()
         CustomerInfoMemo->setFocus();
 }
 
-void TMainForm::openInvoiceList()
+void TMainForm::newInvoiceFromThis()
+{
+    if (!m_session->newInvoiceFromThis())
+        return;
+    CalculateBtnClick();
+    CustomerInfoMemo->setFocus();
+}
+
+void TMainForm::showCustomers()
+{
+    auto *window = new CustomersWindow(
+        SummarizeCustomers(m_session->listInvoices(), m_paymentDesk->bookOrEmpty(), QDate::currentDate()), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->newInvoiceFor = [this](const CustomerSummary &customer) {
+        bool started = false;
+        guard([&] { started = m_session->newInvoiceFor(customer.lastNumber); });
+        if (started)
+            CustomerInfoMemo->setFocus();
+        return started;
+    };
+    window->showInvoicesOf = [this, window](const CustomerSummary &customer) {
+        window->close();
+        guard([&] { openInvoiceList(customer.name); });
+    };
+    window->open();
+}
+
+void TMainForm::openInvoiceList(const QString &filter)
 {
     // A damaged archive stops here with the store's message, before any list opens.
     auto *list = new OpenInvoiceForm(m_session->listInvoices(), this);
     if (m_paymentDesk->available())
         list->model().setPayments(m_paymentDesk->bookOrEmpty(), QDate::currentDate());
     list->setAttribute(Qt::WA_DeleteOnClose);
+    if (!filter.isEmpty())
+        list->setFilterText(filter);
     list->openInvoice = [this](int number) {
         bool opened = false;
         guard([&] { opened = m_session->open(number); });

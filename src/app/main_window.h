@@ -82,7 +82,10 @@ public:
 
     // Archive work beside the design's commands.
     void newInvoice();
-    void openInvoiceList();
+    void newInvoiceFromThis();
+    // filter, when given, is put into the list's find box.
+    void openInvoiceList(const QString &filter = QString());
+    void showCustomers();
     void exportArchiveCsv();
     PaymentCommands &payments() { return *m_paymentCommands; }
 

@@ -325,10 +325,17 @@ void TMainForm::buildArchiveMenu()
                                            QString(), [this] { newInvoice(); });
     QAction *openInvoiceAction = makeAction("MenuOpenInvoice", QStringLiteral("Open Invoice\u2026"), QKeySequence::Open,
                                             QString(), [this] { openInvoiceList(); });
+    QAction *customersAction = makeAction("MenuCustomers", QStringLiteral("Customers\u2026"), QKeySequence(), QString(),
+                                          [this] { showCustomers(); });
     QAction *exportCsvAction = makeAction("MenuExportCsv", QStringLiteral("Export Archive as CSV\u2026"),
                                           QKeySequence(), QString(), [this] { exportArchiveCsv(); });
+    QAction *newFromThisAction
+        = makeAction("MenuNewInvoiceFromThis", QStringLiteral("New Invoice from This"),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), QString(), [this] { newInvoiceFromThis(); });
     MenuFile->insertAction(MenuSave, newInvoiceAction);
+    MenuFile->insertAction(MenuSave, newFromThisAction);
     MenuFile->insertAction(MenuSave, openInvoiceAction);
+    MenuFile->insertAction(MenuSave, customersAction);
     MenuFile->insertSeparator(MenuSave);
     MenuFile->insertAction(MenuPrintPreview, exportCsvAction);
     MenuFile->insertSeparator(MenuPrintPreview);

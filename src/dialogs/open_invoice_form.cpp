@@ -105,6 +105,11 @@ OpenInvoiceForm::OpenInvoiceForm(std::vector<ArchiveEntry> entries, QWidget *par
 
 OpenInvoiceForm::~OpenInvoiceForm() = default;
 
+void OpenInvoiceForm::setFilterText(const QString &text)
+{
+    m_filter->setText(text);
+}
+
 int OpenInvoiceForm::selectedNumber() const
 {
     const QModelIndexList rows = m_list->selectionModel()->selectedRows();

@@ -32,6 +32,8 @@ public:
     ArchiveListModel &model() { return *m_model; }
     // The number of the selected invoice, or 0.
     int selectedNumber() const;
+    // Puts text into the find box, as if typed.
+    void setFilterText(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
