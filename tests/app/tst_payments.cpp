@@ -118,6 +118,7 @@ private slots:
 
     void anInvoicesLifeOfPayments();
     void damagedPaymentsFileStopsOnlyPayments();
+    void replacingAnInvoiceKeepsItsPayments();
 };
 
 void PaymentsTest::anInvoicesLifeOfPayments()
@@ -332,6 +333,29 @@ void PaymentsTest::damagedPaymentsFileStopsOnlyPayments()
     QVERIFY(list->deleteInvoice(1));
     list->close();
     QCOMPARE(ReadFileBytes(payments()), damaged);
+}
+
+void PaymentsTest::replacingAnInvoiceKeepsItsPayments()
+{
+    writeArchive({{1, "November 1, 2026", "Acme", "$100.00"}});
+    form->session().show(1);
+    onDialog<RecordPaymentDialog>([](RecordPaymentDialog &dialog) {
+        typeInto(dialog.focusWidget(), "25");
+        press(dialog, Qt::Key_Return);
+    });
+    recordPayment();
+    const QByteArray payments = ReadFileBytes(this->payments());
+    form->ClearBtnClick();
+    form->setCustomerInfo("Someone else");
+    prompts->confirmations = {true};
+    form->SaveBtnClick();
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(prompts->asked.last(),
+             "replace/cancel: Invoice 1 is already saved. Replace it?\r\n\r\nIts payments (1 "
+             "payment, $25.00: $25.00 on "
+                 + today + ") stay with number 1.");
+    QCOMPARE(ReadFileBytes(this->payments()), payments);
+    QCOMPARE(LoadPaymentBook(this->payments()).recordFor(1).paidCents(), qint64(2500));
 }
 
 QTEST_MAIN(PaymentsTest)
