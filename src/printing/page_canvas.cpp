@@ -115,10 +115,11 @@ QList<QGlyphRun> PageFont::shape(const QString &text) const
     return runs;
 }
 
-PageCanvas::PageCanvas(QImage &page, GlyphCache &glyphs) : m_glyphs(glyphs)
+PageCanvas::PageCanvas(QImage &page, GlyphCache &glyphs, QPoint origin) : m_glyphs(glyphs)
 {
     if (!page.isNull()) {
         m_painter.emplace(&page);
+        m_painter->translate(-origin);
         m_painter->setPen(QPen(Qt::black, 0));
         // A leading space stays on the left whatever the language of the text.
         m_painter->setLayoutDirection(Qt::LeftToRight);

@@ -71,7 +71,9 @@ private:
 class PageCanvas : public TextCanvas
 {
 public:
-    PageCanvas(QImage &page, GlyphCache &glyphs);
+    // The image holds the page's pixels from origin on: the whole page, or a band of it that
+    // gets exactly the pixels the same rows of the whole page get.
+    PageCanvas(QImage &page, GlyphCache &glyphs, QPoint origin = QPoint());
     ~PageCanvas() override;
     PageCanvas(const PageCanvas &) = delete;
     PageCanvas &operator=(const PageCanvas &) = delete;

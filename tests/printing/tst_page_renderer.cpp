@@ -686,6 +686,66 @@ private slots:
         }
     }
 
+    // Printing paints a page band by band: each band holds exactly its rows of the whole page's
+    // bitmap, also where glyphs are drawn as outlines (beyond the glyph masks' sizes), and no band
+    // ends beside a picture. The bands start on a tile's row and follow each other to the bottom.
+    void bandsHoldThePagesPixels_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<int>("bandBytes");
+        QTest::addRow("A4 at 600 dpi with a logo") << 600 << QSize(4961, 7016) << 10 << (1 << 20);
+        // 780 points at 150 dpi: glyphs over a thousand pixels high, on a long page.
+        QTest::addRow("glyphs drawn as outlines") << 150 << QSize(1240, 12000) << 390 << (1 << 16);
+    }
+    void bandsHoldThePagesPixels()
+    {
+        QFETCH(int, dpi);
+        QFETCH(QSize, size);
+        QFETCH(int, fontSize);
+        QFETCH(int, bandBytes);
+        TInvoiceDate invoice = Invoice(3);
+        invoice.FontSize = fontSize;
+        invoice.Logo = QImage(400, 100, QImage::Format_RGB32);
+        invoice.Logo.fill(Qt::white);
+        {
+            QPainter painter(&invoice.Logo);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(QColor(20, 90, 200));
+            painter.drawEllipse(QRect(6, 6, 88, 88));
+        }
+        PageLayout layout;
+        const std::vector<PageDrawing> pages = LayOutInvoicePages(invoice, {dpi, size}, layout);
+        const PageDrawing &page = pages.front();
+        const QImage whole = PaintPageBitmaps({page}).front();
+
+        GlyphCache glyphs;
+        std::vector<QRect> bands;
+        std::vector<bool> same;
+        PaintPageBands(page, glyphs, bandBytes, [&](const QRect &rows, const QImage &band) {
+            bands.push_back(rows);
+            same.push_back(band == whole.copy(rows));
+        });
+        QVERIFY2(bands.size() > 4, qPrintable(QString::number(bands.size())));
+        std::vector<int> bottoms;
+        int next = 0;
+        for (size_t i = 0; i < bands.size(); ++i) {
+            const QRect &rows = bands[i];
+            QCOMPARE(rows, QRect(0, next, page.size.width(), rows.height()));
+            QCOMPARE(rows.top() % SheetTileRows, 0);
+            QVERIFY2(same[i], qPrintable(QStringLiteral("rows %1 to %2").arg(rows.top()).arg(rows.bottom())));
+            if (rows.top() > 0) {
+                QVERIFY(rows.top() <= layout.LogoRect.top() - 2 * SheetTileRows
+                        || rows.top() >= layout.LogoRect.bottom() + 1 + 2 * SheetTileRows);
+            }
+            next += rows.height();
+            bottoms.push_back(next);
+        }
+        QCOMPARE(next, page.size.height());
+        QCOMPARE(PageBandBottoms(page, bandBytes), bottoms);
+    }
+
     // No printer: 72 dpi and a 0 x 0 page. Everything is laid out on nothing, without failing;
     // the comments are wrapped to a negative width, one character a piece.
     void noPrinter()
