@@ -26,6 +26,11 @@ void SetLogicalDpi(QImage &image)
 
 } // namespace
 
+bool GlyphsDrawnAsOutlines(int pixelSize)
+{
+    return pixelSize > HugeGlyphPixels;
+}
+
 QImage NewPageImage(int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -163,7 +168,7 @@ void PageCanvas::textOut(int x, int y, const QString &text)
         return;
     const int baseline = y + m_font.metrics().ascent();
     const int pixelSize = m_font.pixelSize();
-    if (pixelSize >= LargeGlyphPixels && pixelSize <= HugeGlyphPixels)
+    if (pixelSize >= LargeGlyphPixels && !GlyphsDrawnAsOutlines(pixelSize))
         drawCachedGlyphs(x, baseline, text);
     else
         m_painter->drawText(QPoint(x, baseline), text);

@@ -56,11 +56,13 @@ struct BitmapStep
     void operator()(const draw::Picture &picture) const { canvas.stretchDraw(picture.target, picture.image); }
 };
 
-// Rows of a page from top to bottom (exclusive); empty for a step that a band may cut.
+// Rows of a page from top to bottom (exclusive) that a step may put ink on; empty for a step
+// that may touch any row (fonts, pens, lines).
 struct Rows
 {
     int top = 0;
     int bottom = 0;
+    bool whole = false; // must lie within one band
     bool empty() const { return bottom <= top; }
     bool meets(int from, int to) const { return top < to && bottom > from; }
 };
@@ -70,11 +72,12 @@ bool FitsOneBand(QSize size, qsizetype maxBytes)
     return qint64(size.width()) * size.height() * 4 <= maxBytes;
 }
 
-// The rows each text and picture of the page must have within one band. Fonts, pens and lines
-// may be cut anywhere: lines are whole-pixel rectangles.
-std::vector<Rows> KeptRows(const PageDrawing &page)
+// Where each text and picture of the page puts ink, and which of them no band may cut: text
+// drawn as outlines, and pictures. Glyph images and lines (whole-pixel rectangles) come out
+// the same whatever cuts them.
+std::vector<Rows> InkRows(const PageDrawing &page)
 {
-    std::vector<Rows> kept(page.steps.size());
+    std::vector<Rows> rows(page.steps.size());
     PageFont font;
     for (size_t i = 0; i < page.steps.size(); ++i) {
         const draw::Step &step = page.steps[i];
@@ -86,18 +89,20 @@ std::vector<Rows> KeptRows(const PageDrawing &page)
             const QFontMetrics &metrics = font.metrics();
             const int baseline = text->y + metrics.ascent();
             const QRect ink = metrics.boundingRect(text->text);
-            kept[i] = {std::min(text->y, baseline + ink.top()) - 2,
-                       std::max(text->y + metrics.height(), baseline + ink.bottom() + 1) + 2};
+            rows[i] = {std::min(text->y, baseline + ink.top()) - 2,
+                       std::max(text->y + metrics.height(), baseline + ink.bottom() + 1) + 2,
+                       GlyphsDrawnAsOutlines(font.pixelSize())};
         } else if (const auto *picture = std::get_if<draw::Picture>(&step)) {
-            // A tile of the printer holds colour when the picture reaches into it, and a tile beside
-            // one in colour may follow it: two tiles of room keep both in the same band.
-            kept[i] = {picture->target.top() - 2 * SheetTileRows, picture->target.bottom() + 1 + 2 * SheetTileRows};
+            // The printer sends a tile in colour when the picture reaches into it, and a tile beside
+            // one in colour may follow it: two tiles of room keep both in the picture's band.
+            rows[i]
+                = {picture->target.top() - 2 * SheetTileRows, picture->target.bottom() + 1 + 2 * SheetTileRows, true};
         }
     }
-    return kept;
+    return rows;
 }
 
-std::vector<int> BandBottoms(QSize size, const std::vector<Rows> &kept, qsizetype maxBytes)
+std::vector<int> BandBottoms(QSize size, const std::vector<Rows> &ink, qsizetype maxBytes)
 {
     std::vector<int> bottoms;
     if (size.isEmpty())
@@ -111,11 +116,11 @@ std::vector<int> BandBottoms(QSize size, const std::vector<Rows> &kept, qsizetyp
     }
     const int most = std::max(SheetTileRows, int(rowsInBudget) / SheetTileRows * SheetTileRows);
 
-    // The kept ranges, sorted and merged: a band may end above row r unless a range holds rows
-    // on both sides of it.
+    // The ranges kept whole, sorted and merged: a band may end above row r unless a range holds
+    // rows on both sides of it.
     std::vector<Rows> ranges;
-    for (const Rows &rows : kept) {
-        if (!rows.empty())
+    for (const Rows &rows : ink) {
+        if (rows.whole && !rows.empty())
             ranges.push_back(rows);
     }
     std::sort(ranges.begin(), ranges.end(), [](const Rows &a, const Rows &b) { return a.top < b.top; });
@@ -195,15 +200,15 @@ std::vector<int> PageBandBottoms(const PageDrawing &page, qsizetype maxBytes)
 {
     if (FitsOneBand(page.size, maxBytes))
         return BandBottoms(page.size, {}, maxBytes);
-    return BandBottoms(page.size, KeptRows(page), maxBytes);
+    return BandBottoms(page.size, InkRows(page), maxBytes);
 }
 
 void PaintPageBands(const PageDrawing &page, GlyphCache &glyphs, qsizetype maxBytes,
                     const std::function<void(const QRect &area, const QImage &band)> &take)
 {
     // A page that fits one band needs no plan, and every step is drawn on it.
-    const std::vector<Rows> kept = FitsOneBand(page.size, maxBytes) ? std::vector<Rows>() : KeptRows(page);
-    const std::vector<int> bottoms = BandBottoms(page.size, kept, maxBytes);
+    const std::vector<Rows> ink = FitsOneBand(page.size, maxBytes) ? std::vector<Rows>() : InkRows(page);
+    const std::vector<int> bottoms = BandBottoms(page.size, ink, maxBytes);
     if (bottoms.empty()) {
         take(QRect(QPoint(0, 0), page.size), QImage());
         return;
@@ -214,8 +219,8 @@ void PaintPageBands(const PageDrawing &page, GlyphCache &glyphs, qsizetype maxBy
         {
             PageCanvas canvas(band, glyphs, QPoint(0, top));
             for (size_t i = 0; i < page.steps.size(); ++i) {
-                // A text or a picture lies within one band, and is drawn in that one alone.
-                if (!kept.empty() && !kept[i].empty() && !kept[i].meets(top, bottom))
+                // A text or a picture is drawn only in the bands it puts ink on.
+                if (!ink.empty() && !ink[i].empty() && !ink[i].meets(top, bottom))
                     continue;
                 std::visit(BitmapStep {canvas}, page.steps[i]);
             }

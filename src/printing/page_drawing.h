@@ -78,10 +78,10 @@ PageList PaintPageBitmaps(const std::vector<PageDrawing> &pages);
 constexpr qsizetype MaxBandBytes = qsizetype(32) * 1024 * 1024;
 
 // Where the bands of a page end (the row below each), top to bottom: every band at most maxBytes
-// where the page allows. A band starts on a multiple of SheetTileRows, never ends inside a line of
-// text (glyphs drawn as outlines come out differently when cut) nor near a picture (the printer
-// judges colour by whole tiles and their neighbours), and is larger where the page leaves no such
-// place. A page without pixels has no bands.
+// where the page allows. A band starts on a multiple of SheetTileRows and never ends across text
+// drawn as outlines (such glyphs come out differently when cut) nor near a picture (the printer
+// judges colour by whole tiles and their neighbours); it is larger where the page leaves no
+// other place. A page without pixels has no bands.
 std::vector<int> PageBandBottoms(const PageDrawing &page, qsizetype maxBytes);
 
 // Paints the page band by band in that way, top to bottom, and hands each band over with the
