@@ -8,8 +8,14 @@
 // the printer's paper, drawn as text and lines) and compares the time with rendering the
 // same pages as 600 dpi bitmaps; peak memory is read after the exports, before any bitmap.
 //
+// With --print-peak it prints the invoice at 600 and 1200 dpi through the print job and the
+// program's own printer service into a PDF file, and reads the peak resident memory of each
+// print; the baseline is the same print the former way, with all pages rendered as whole
+// bitmaps before the first is sent, measured in the same run.
+//
 //   render_bench [--items N] [--dpi D] [--comment LENGTH] [--docs FOLDER]
 //   render_bench --export [--items N] [--pdf FILE]
+//   render_bench --print-peak [--items N]
 //
 // --comment 0 leaves the long-comment run out (default 100000 characters).
 // --pdf keeps the last exported file.
@@ -19,7 +25,10 @@
 #include "printing/page_canvas.h"
 #include "printing/page_renderer.h"
 #include "printing/pdf_export.h"
+#include "printing/print_job.h"
+#include "printing/qt_printer.h"
 #include "support/fake_printer.h"
+#include "support/peak_memory.h"
 #include "support/sample_invoice.h"
 
 #include <QDir>
@@ -27,6 +36,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -153,6 +163,110 @@ int BenchExport(const TInvoiceDate &snapshot, int items, const QString &keep)
     return 0;
 }
 
+// The program's printer service, printing into a PDF file at a resolution of the bench's choosing
+// instead of the service's own: what a job at that resolution keeps and sends is all there.
+class PdfFilePrinter : public QtPrinterService
+{
+public:
+    PdfFilePrinter(const QString &file, int dpi) : m_dpi(dpi)
+    {
+        // A4 without margins, as the other runs of this bench.
+        printer().setOutputFormat(QPrinter::PdfFormat);
+        printer().setPageSize(QPageSize(QPageSize::A4));
+        printer().setPageMargins(QMarginsF(0, 0, 0, 0));
+        printer().setOutputFileName(file);
+    }
+    int resolution() const override { return m_dpi; }
+    int pageWidth() const override { return paperLayout().paintRectPixels(m_dpi).width(); }
+    int pageHeight() const override { return paperLayout().paintRectPixels(m_dpi).height(); }
+    void beginDocument() override
+    {
+        printer().setResolution(m_dpi);
+        QtPrinterService::beginDocument();
+    }
+
+protected:
+    bool execPrintDialog() override { return true; }
+
+private:
+    int m_dpi;
+};
+
+// The print job as it was: every page rendered as a whole bitmap first, then sent.
+void PrintAllPagesAtOnce(const TInvoiceDate &snapshot, PrinterService &printer)
+{
+    printer.setPortrait();
+    if (!printer.runPrintDialog(printer.copies()))
+        return;
+    const PageList pages = RenderInvoicePages(snapshot, printer);
+    printer.beginDocument();
+    const QRect pageRect(0, 0, printer.pageWidth(), printer.pageHeight());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        printer.drawImage(pageRect, pages[i]);
+    }
+    printer.endDocument();
+}
+
+struct PrintRun
+{
+    double peakMegabytes = 0;
+    double milliseconds = 0;
+    QByteArray pdf; // without its creation date
+};
+
+template<typename Print> PrintRun MeasurePrint(Print print, const QString &file)
+{
+    QFile::remove(file);
+    if (!test::ResetPeakResident())
+        std::fprintf(stderr, "render_bench: the peak memory cannot be reset here; figures include earlier runs\n");
+    QElapsedTimer timer;
+    timer.start();
+    print();
+    PrintRun run;
+    run.milliseconds = timer.nsecsElapsed() / 1e6;
+    run.peakMegabytes = test::PeakResidentKb() / 1024.0;
+    QFile written(file);
+    if (written.open(QIODevice::ReadOnly))
+        run.pdf = written.readAll();
+    const qsizetype date = run.pdf.indexOf("/CreationDate (");
+    if (date >= 0)
+        run.pdf.remove(date, run.pdf.indexOf(')', date) + 1 - date);
+    return run;
+}
+
+int BenchPrintPeak(const TInvoiceDate &snapshot, int items)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("print.pdf"));
+    std::printf("items: %d, printed into a PDF file through the printer service\n", items);
+    std::printf("resident at start MB: %.0f\n", test::ResidentKb() / 1024.0);
+    struct Bound
+    {
+        int dpi;
+        double megabytes;
+    };
+    int different = 0;
+    for (const Bound bound : {Bound {600, 150}, Bound {1200, 300}}) {
+        PdfFilePrinter printer(file, bound.dpi);
+        const double pageMegabytes = double(printer.pageWidth()) * printer.pageHeight() * 4 / (1024.0 * 1024.0);
+        const size_t pages = LayOutInvoicePages(snapshot, GeometryOf(printer)).size();
+        const PrintRun banded = MeasurePrint([&] { PrintInvoice(snapshot, printer); }, file);
+        const PrintRun whole = MeasurePrint([&] { PrintAllPagesAtOnce(snapshot, printer); }, file);
+        std::printf("%d dpi: %zu pages of %d x %d (%.0f MB each as a bitmap)\n", bound.dpi, pages, printer.pageWidth(),
+                    printer.pageHeight(), pageMegabytes);
+        std::printf("  print peak MB: %.0f (bound %.0f), %.0f ms\n", banded.peakMegabytes, bound.megabytes,
+                    banded.milliseconds);
+        std::printf("  all pages at once peak MB: %.0f, %.0f ms\n", whole.peakMegabytes, whole.milliseconds);
+        std::printf("  peak ratio: %.2f\n", banded.peakMegabytes / whole.peakMegabytes);
+        std::printf("  PDF: %lld bytes, %s\n", static_cast<long long>(banded.pdf.size()),
+                    banded.pdf == whole.pdf ? "the same as all pages at once" : "DIFFERENT from all pages at once");
+        different += banded.pdf == whole.pdf && !banded.pdf.isEmpty() ? 0 : 1;
+    }
+    return different > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -167,6 +281,7 @@ int main(int argc, char *argv[])
     int commentLength = 100000;
     QString docs;
     bool exportPdf = false;
+    bool printPeak = false;
     QString keepPdf;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -182,10 +297,13 @@ int main(int argc, char *argv[])
             exportPdf = true;
         else if (args[i] == QLatin1String("--pdf") && i + 1 < args.size())
             keepPdf = args[++i];
+        else if (args[i] == QLatin1String("--print-peak"))
+            printPeak = true;
         else {
             std::fprintf(stderr,
                          "usage: render_bench [--items N] [--dpi D] [--comment LENGTH] [--docs FOLDER]\n"
-                         "       render_bench --export [--items N] [--pdf FILE]\n");
+                         "       render_bench --export [--items N] [--pdf FILE]\n"
+                         "       render_bench --print-peak [--items N]\n");
             return 2;
         }
     }
@@ -194,6 +312,8 @@ int main(int argc, char *argv[])
         return WriteDocs(docs, dpi > 0 ? dpi : 150);
     if (exportPdf)
         return BenchExport(SampleInvoice(std::max(0, items)), items, keepPdf);
+    if (printPeak)
+        return BenchPrintPeak(SampleInvoice(std::max(0, items)), items);
     if (dpi <= 0)
         dpi = 600;
 

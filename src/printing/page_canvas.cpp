@@ -26,6 +26,11 @@ void SetLogicalDpi(QImage &image)
 
 } // namespace
 
+bool GlyphsDrawnAsOutlines(int pixelSize)
+{
+    return pixelSize > HugeGlyphPixels;
+}
+
 QImage NewPageImage(int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -115,10 +120,11 @@ QList<QGlyphRun> PageFont::shape(const QString &text) const
     return runs;
 }
 
-PageCanvas::PageCanvas(QImage &page, GlyphCache &glyphs) : m_glyphs(glyphs)
+PageCanvas::PageCanvas(QImage &page, GlyphCache &glyphs, QPoint origin) : m_glyphs(glyphs)
 {
     if (!page.isNull()) {
         m_painter.emplace(&page);
+        m_painter->translate(-origin);
         m_painter->setPen(QPen(Qt::black, 0));
         // A leading space stays on the left whatever the language of the text.
         m_painter->setLayoutDirection(Qt::LeftToRight);
@@ -162,7 +168,7 @@ void PageCanvas::textOut(int x, int y, const QString &text)
         return;
     const int baseline = y + m_font.metrics().ascent();
     const int pixelSize = m_font.pixelSize();
-    if (pixelSize >= LargeGlyphPixels && pixelSize <= HugeGlyphPixels)
+    if (pixelSize >= LargeGlyphPixels && !GlyphsDrawnAsOutlines(pixelSize))
         drawCachedGlyphs(x, baseline, text);
     else
         m_painter->drawText(QPoint(x, baseline), text);

@@ -21,6 +21,11 @@ namespace tally {
 // machine whatever the screen.
 constexpr int PageLogicalDpi = 96;
 
+// Whether text of this pixel size is drawn glyph by glyph as outlines, too large for any kept
+// glyph image. Such glyphs come out a little differently when the surface's edge cuts them (a
+// band of a page); glyph images do not.
+bool GlyphsDrawnAsOutlines(int pixelSize);
+
 // A white page bitmap of the given size at the logical resolution above. A side of 0 or less
 // gives the null image (nothing can be drawn on it); an allocation failure throws.
 QImage NewPageImage(int width, int height);
@@ -71,7 +76,9 @@ private:
 class PageCanvas : public TextCanvas
 {
 public:
-    PageCanvas(QImage &page, GlyphCache &glyphs);
+    // The image holds the page's pixels from origin on: the whole page, or a band of it that
+    // gets exactly the pixels the same rows of the whole page get.
+    PageCanvas(QImage &page, GlyphCache &glyphs, QPoint origin = QPoint());
     ~PageCanvas() override;
     PageCanvas(const PageCanvas &) = delete;
     PageCanvas &operator=(const PageCanvas &) = delete;

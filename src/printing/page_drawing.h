@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -71,5 +72,28 @@ private:
 
 // The pages as white bitmaps of their size, drawn with the bitmap canvas.
 PageList PaintPageBitmaps(const std::vector<PageDrawing> &pages);
+
+// What printing lets one band of a page take: a whole page at 600 dpi takes 133 MB, at 1200 dpi
+// 531 MB.
+constexpr qsizetype MaxBandBytes = qsizetype(32) * 1024 * 1024;
+
+// Where the bands of a page end (the row below each), top to bottom: every band at most maxBytes
+// where the page allows. A band starts on a multiple of SheetTileRows and never ends across text
+// drawn as outlines (such glyphs come out differently when cut) nor near a picture (the printer
+// judges colour by whole tiles and their neighbours); it is larger where the page leaves no
+// other place. A page without pixels has no bands.
+std::vector<int> PageBandBottoms(const PageDrawing &page, qsizetype maxBytes);
+
+// Paints the page band by band in that way, top to bottom, and hands each band over with the
+// rectangle of the page it shows; each band is freed before the next is painted. A band holds
+// exactly the pixels of those rows of the whole page's bitmap. A page without pixels is handed
+// over once, as the null image.
+void PaintPageBands(const PageDrawing &page, GlyphCache &glyphs, qsizetype maxBytes,
+                    const std::function<void(const QRect &area, const QImage &band)> &take);
+
+// The page drawn to fill an image of the given size (a preview): text is drawn at that size,
+// not shrunk from the printer's pixels, and no line is thinner than one pixel. Null for an empty
+// size or a page without pixels.
+QImage PaintPageAtSize(const PageDrawing &page, QSize size);
 
 } // namespace tally

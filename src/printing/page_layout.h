@@ -56,6 +56,9 @@ struct PageLayout
     int QtyX = 0; // the separator lines
     int AmountX = 0;
     int TotalX = 0;
+    // The widest a description line may be, its leading space included; 0 when the column is
+    // too narrow to wrap in and descriptions are drawn whole.
+    int DescriptionWidth = 0;
     TArrayOfString FinalLines;
     int AvailableHeight = 0;
     int NeededHeight = 0;
@@ -67,12 +70,14 @@ struct PageLayout
     struct Page
     {
         int TableTop = 0;
-        int Rows = 0; // item rows drawn on it
+        int Rows = 0; // item rows that start on it
+        int ItemLines = 0; // lines of item text on it, those of a row continued from the page before included
         bool HeaderRow = false;
         int LinesBottom = -1; // lower end of the column lines; -1 without them
     };
     std::vector<Page> Pages;
-    std::vector<int> RowY; // of every item, on its page
+    std::vector<int> RowY; // of every item's first line, on its page
+    std::vector<int> RowLines; // lines of every item: its description's lines
     int TailPage = 0; // 0-based
     int FinalTop = 0;
     int TotalsTop = 0;

@@ -58,6 +58,18 @@ QSize PageBitmapSize(QSize printable)
     return printable.width() > 0 && printable.height() > 0 ? printable : QSize(0, 0);
 }
 
+// Measures a text as a cell draws it: after the cell's leading space.
+class CellText : public TextCanvas
+{
+public:
+    explicit CellText(const TextCanvas &canvas) : m_canvas(canvas) { }
+    int TextWidth(const QString &text) const override { return m_canvas.TextWidth(QLatin1Char(' ') + text); }
+    int TextHeight(const QString &text) const override { return m_canvas.TextHeight(text); }
+
+private:
+    const TextCanvas &m_canvas;
+};
+
 // Lays the invoice out page by page, taking down what each page draws. The fixed quantities
 // of the layout are kept in the layout record only; the renderer's own state is the current
 // page, the pitch of the font set last and where the table begins on the current page.
@@ -87,13 +99,20 @@ private:
     void bodyFont() { m_canvas->setFont(m_snapshot.FontName, m_layout.PageFontSize, false); }
     void headingBlock();
     void firstPageBlocks();
+    void wrapDescriptions();
+    int itemLines(int k) const { return static_cast<int>(m_descriptions[size_t(k)].size()); }
     void measureTail();
     void frame();
     void headerRow();
     void columnLines(int bottom);
-    void itemRow(const TInvoiceItem &item, int y);
+    // Lines from to to (exclusive) of item k, the first of them at y; the numbers go beside its first line.
+    void itemRow(int k, int from, int to, int y);
+    // Whether a text line at y stays inside the table on any page.
+    bool lineFits(int y) const { return y + m_layout.CharHeight + m_layout.Scale <= m_layout.TableBottom; }
+    // How many lines fit on a continuation page, at least one.
+    int continuationRoom() const;
     void tail();
-    void continuationPage(bool withRows, int remainingRows);
+    void continuationPage(bool withRows, qint64 remainingLines);
     void onePageLayout();
     void severalPageLayout();
     void footers();
@@ -106,6 +125,7 @@ private:
     std::vector<PageDrawing> m_pages;
     std::unique_ptr<PageRecorder> m_canvas; // on the last page
     int m_lineHeight = 0;
+    std::vector<TArrayOfString> m_descriptions; // every item's description as the lines it is drawn in
 };
 
 std::vector<PageDrawing> Renderer::run()
@@ -243,8 +263,32 @@ void Renderer::firstPageBlocks()
     m_layout.AmountX = rightEdge() - (m_layout.AmountWidth + m_layout.TotalWidth);
     m_layout.TotalX = rightEdge() - m_layout.TotalWidth;
 
+    wrapDescriptions();
     measureTail();
     frame();
+}
+
+// A description wider than its column goes on in further lines inside it, so that it never runs
+// into the quantity; one that fits stays as it is.
+void Renderer::wrapDescriptions()
+{
+    // The text runs from a Scale right of the frame to a Scale left of the quantity column's line.
+    const int width = m_layout.QtyX - margin() - 2 * m_layout.Scale;
+    // A column narrower than one letter holds no wrapped text (a page of no size, or numbers
+    // wider than the page): each description is then drawn whole, on one line.
+    m_layout.DescriptionWidth = width >= m_layout.CharWidth ? width : 0;
+    const CellText cell(*m_canvas);
+    m_descriptions.clear();
+    m_descriptions.reserve(m_snapshot.Items.size());
+    for (const TInvoiceItem &item : m_snapshot.Items) {
+        TArrayOfString lines;
+        if (m_layout.DescriptionWidth > 0)
+            WrapStrings(cell, QStringList {item.Description}, m_layout.DescriptionWidth, lines);
+        else
+            lines = QStringList {item.Description};
+        m_layout.RowLines.push_back(static_cast<int>(lines.size()));
+        m_descriptions.push_back(std::move(lines));
+    }
 }
 
 void Renderer::measureTail()
@@ -252,7 +296,11 @@ void Renderer::measureTail()
     const TInvoiceDate &invoice = m_snapshot;
     const int charWidth = m_layout.CharWidth;
     WrapArrayOfString(*m_canvas, rightEdge() - margin() - 2 * charWidth, invoice.FinalText, m_layout.FinalLines);
-    const int itemsHeight = m_lineHeight * static_cast<int>(invoice.Items.size());
+    qint64 lines = 0;
+    for (const int count : m_layout.RowLines)
+        lines += count;
+    // A page holds far fewer lines than this; more only need to count as too many.
+    const int itemsHeight = static_cast<int>(std::min<qint64>(qint64(m_lineHeight) * lines, 1 << 30));
     const int taxHeight = m_lineHeight * (static_cast<int>(invoice.TaxesSummary.size()) + 1);
     const int totalsHeight = 4 * m_lineHeight;
     const int finalHeight = m_lineHeight * static_cast<int>(m_layout.FinalLines.size());
@@ -303,16 +351,32 @@ void Renderer::columnLines(int bottom)
     m_layout.Pages.back().LinesBottom = bottom;
 }
 
-void Renderer::itemRow(const TInvoiceItem &item, int y)
+void Renderer::itemRow(int k, int from, int to, int y)
 {
+    const TInvoiceItem &item = m_snapshot.Items[size_t(k)];
+    const TArrayOfString &description = m_descriptions[size_t(k)];
     const QString space = QStringLiteral(" ");
     const int scale = m_layout.Scale;
-    m_canvas->textOut(margin() + scale, y, space + item.Description);
-    m_canvas->textOut(m_layout.QtyX + scale, y, space + item.Quantity);
-    m_canvas->textOut(m_layout.AmountX + scale, y, space + item.Amount);
-    m_canvas->textOut(m_layout.TotalX + scale, y, space + item.LineTotal);
-    m_layout.RowY.push_back(y);
-    ++m_layout.Pages.back().Rows;
+    for (int i = from; i < to; ++i)
+        m_canvas->textOut(margin() + scale, y + (i - from) * m_lineHeight, space + description.at(i));
+    if (from == 0) {
+        m_canvas->textOut(m_layout.QtyX + scale, y, space + item.Quantity);
+        m_canvas->textOut(m_layout.AmountX + scale, y, space + item.Amount);
+        m_canvas->textOut(m_layout.TotalX + scale, y, space + item.LineTotal);
+        m_layout.RowY.push_back(y);
+        ++m_layout.Pages.back().Rows;
+    }
+    m_layout.Pages.back().ItemLines += to - from;
+}
+
+int Renderer::continuationRoom() const
+{
+    // Continuation pages all have the same heading, so their rows start at the same place.
+    const int first = m_layout.DateBlockBottom + m_lineHeight + m_layout.Scale + m_lineHeight;
+    int room = 1;
+    if (m_lineHeight > 0 && lineFits(first))
+        room = (m_layout.TableBottom - m_layout.CharHeight - m_layout.Scale - first) / m_lineHeight + 1;
+    return std::max(room, 1);
 }
 
 void Renderer::tail()
@@ -357,15 +421,18 @@ void Renderer::tail()
 void Renderer::onePageLayout()
 {
     headerRow();
-    for (int k = 0; k < static_cast<int>(m_snapshot.Items.size()); ++k)
-        itemRow(m_snapshot.Items[k], tableTop() + m_layout.Scale + (k + 1) * m_lineHeight);
+    int line = 0;
+    for (int k = 0; k < static_cast<int>(m_snapshot.Items.size()); ++k) {
+        itemRow(k, 0, itemLines(k), tableTop() + m_layout.Scale + (line + 1) * m_lineHeight);
+        line += itemLines(k);
+    }
     tail();
     columnLines(m_layout.TotalsTop);
 }
 
 // A page after the first: heading and date lines, the table frame, and, when rows follow,
 // the column lines and the header row. Rows come first, then the tail at the table's foot.
-void Renderer::continuationPage(bool withRows, int remainingRows)
+void Renderer::continuationPage(bool withRows, qint64 remainingLines)
 {
     startPage();
     headingBlock();
@@ -374,7 +441,7 @@ void Renderer::continuationPage(bool withRows, int remainingRows)
     if (!withRows)
         return;
     const int restBottom = m_layout.TableBottom - m_layout.TailHeight;
-    const bool restFits = tableTop() + m_lineHeight + remainingRows * m_lineHeight <= restBottom;
+    const bool restFits = qint64(tableTop()) + m_lineHeight + remainingLines * m_lineHeight <= restBottom;
     columnLines(restFits ? restBottom : m_layout.TableBottom);
     headerRow();
 }
@@ -387,19 +454,43 @@ void Renderer::severalPageLayout()
 
     const int scale = m_layout.Scale;
     const int count = static_cast<int>(m_snapshot.Items.size());
+    qint64 linesLeft = 0;
+    for (int k = 0; k < count; ++k)
+        linesLeft += itemLines(k);
+    const int room = continuationRoom();
     // Without items the header row's lower line takes the place of the last row's bottom.
     int lastRowBottom = tableTop() + m_lineHeight;
-    int rowOnPage = 0;
+    int lineOnPage = 0;
     int rowBase = tableTop() + 2 * scale + m_lineHeight;
+    const auto nextPage = [&] {
+        continuationPage(true, linesLeft);
+        lineOnPage = 0;
+        rowBase = tableTop() + scale + m_lineHeight;
+    };
     for (int k = 0; k < count; ++k) {
-        const int rowY = rowOnPage * m_lineHeight + rowBase;
-        ++rowOnPage;
-        itemRow(m_snapshot.Items[k], rowY);
-        lastRowBottom = rowY + m_lineHeight;
-        if (k < count - 1 && rowY + m_lineHeight + m_layout.CharHeight + scale > m_layout.TableBottom) {
-            continuationPage(true, count - k - 1);
-            rowOnPage = 0;
-            rowBase = tableTop() + scale + m_lineHeight;
+        const int lines = itemLines(k);
+        for (int from = 0; from < lines;) {
+            // As many of the row's lines as the page has room for, and always one: the first line
+            // of a page is drawn whatever room it has. A row taller than a page goes on over the next.
+            const int y = lineOnPage * m_lineHeight + rowBase;
+            int to = from + 1;
+            while (to < lines && lineFits(y + (to - from) * m_lineHeight))
+                ++to;
+            itemRow(k, from, to, y);
+            lineOnPage += to - from;
+            linesLeft -= to - from;
+            lastRowBottom = y + (to - from) * m_lineHeight;
+            from = to;
+            if (from < lines)
+                nextPage();
+        }
+        // The next row starts on a new page when its first line would come too close to the
+        // table's bottom, or when the row would not end above it here but would on a new page.
+        if (k < count - 1) {
+            const int next = itemLines(k + 1);
+            const int y = lineOnPage * m_lineHeight + rowBase;
+            if (!lineFits(y) || (next <= room && !lineFits(y + (next - 1) * m_lineHeight)))
+                nextPage();
         }
     }
     if (m_layout.TableBottom - m_layout.TailHeight < lastRowBottom)

@@ -12,8 +12,20 @@ namespace tally {
 
 TPrintPreviewForm::TPrintPreviewForm(int width, int height, const PageList *pages) : QDialog(nullptr), Pages(pages)
 {
-    setWindowTitle(QStringLiteral("Print Preview"));
     resize(width, height);
+    SetUp();
+}
+
+TPrintPreviewForm::TPrintPreviewForm(int width, int height, std::vector<PageDrawing> pages)
+    : QDialog(nullptr), m_drawings(std::move(pages))
+{
+    resize(width, height);
+    SetUp();
+}
+
+void TPrintPreviewForm::SetUp()
+{
+    setWindowTitle(QStringLiteral("Print Preview"));
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (screen)
         move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()).topLeft());
@@ -63,6 +75,8 @@ void TPrintPreviewForm::FormResize()
     ForwardBtn->setGeometry(int(w * 0.5 + 5), ForwardBtn->y(), buttonWidth, ForwardBtn->height());
     // The page area keeps its distances to all four edges.
     PageImage->setGeometry(5, 50, std::max(0, width() - 10), std::max(0, height() - 60));
+    if (HasPages())
+        DrawShownPage();
 }
 
 bool TPrintPreviewForm::eventFilter(QObject *watched, QEvent *event)
@@ -86,10 +100,34 @@ void TPrintPreviewForm::WheelTurned(int angleDelta)
         BackBtnClick();
 }
 
+int TPrintPreviewForm::PageCount() const
+{
+    if (Pages)
+        return static_cast<int>(Pages->size());
+    return static_cast<int>(m_drawings.size());
+}
+
 void TPrintPreviewForm::ShowPage()
 {
-    PageImage->setImage(Pages->at(static_cast<size_t>(PageIndex)));
-    PageImage->setAccessibleName(QStringLiteral("Page %1 of %2").arg(PageIndex + 1).arg(Pages->size()));
+    if (Pages) {
+        PageImage->setImage(Pages->at(static_cast<size_t>(PageIndex)));
+    } else {
+        m_drawnSize = QSize();
+        DrawShownPage();
+    }
+    PageImage->setAccessibleName(QStringLiteral("Page %1 of %2").arg(PageIndex + 1).arg(PageCount()));
+}
+
+void TPrintPreviewForm::DrawShownPage()
+{
+    if (Pages)
+        return;
+    const PageDrawing &page = m_drawings[static_cast<size_t>(PageIndex)];
+    const QSize size = page.size.scaled(PageImage->size() * PageImage->devicePixelRatioF(), Qt::KeepAspectRatio);
+    if (size == m_drawnSize && !PageImage->image().isNull())
+        return;
+    m_drawnSize = size;
+    PageImage->setImage(PaintPageAtSize(page, size));
 }
 
 void TPrintPreviewForm::BackBtnClick()
@@ -104,7 +142,7 @@ void TPrintPreviewForm::ForwardBtnClick()
 {
     if (!HasPages())
         return;
-    PageIndex = std::min(static_cast<int>(Pages->size()) - 1, PageIndex + 1);
+    PageIndex = std::min(PageCount() - 1, PageIndex + 1);
     ShowPage();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "printing/fitted_image.h"
+#include "printing/page_drawing.h"
 #include "printing/printer_service.h"
 
 #include <QDialog>
+#include <vector>
 
 class QPushButton;
 
@@ -16,12 +18,15 @@ class TPrintPreviewForm : public QDialog
 public:
     // The pages are not owned and must outlive the window.
     TPrintPreviewForm(int width, int height, const PageList *pages);
+    // Laid-out pages: the one on show is drawn at the size it is shown at, and again when that
+    // size changes, so the window never holds a page at the printer's resolution.
+    TPrintPreviewForm(int width, int height, std::vector<PageDrawing> pages);
 
     int PageIndex = 0;
     QPushButton *BackBtn = nullptr;
     QPushButton *ForwardBtn = nullptr;
     FittedImage *PageImage = nullptr;
-    const PageList *Pages;
+    const PageList *Pages = nullptr; // null for laid-out pages
 
     void BackBtnClick();
     void ForwardBtnClick();
@@ -37,10 +42,16 @@ private:
     void FormResize();
     // Rolled toward the user (negative) pages forward, away from the user back.
     void WheelTurned(int angleDelta);
+    void SetUp();
     void ShowPage();
-    bool HasPages() const { return Pages && !Pages->empty(); }
+    int PageCount() const;
+    bool HasPages() const { return PageCount() > 0; }
+    // The page on show drawn for the page area's size; nothing when it is already.
+    void DrawShownPage();
 
     int m_wheelAngle = 0; // turned since the last page step
+    std::vector<PageDrawing> m_drawings;
+    QSize m_drawnSize; // of the page on show, in device pixels; empty when none is drawn
 };
 
 } // namespace tally

@@ -12,6 +12,11 @@ namespace tally {
 // The rendered pages, page 1 first, each the printer's printable area in printer pixels.
 using PageList = std::vector<QImage>;
 
+// A page may reach drawImage in bands of whole rows, each starting on a multiple of this many
+// rows of the page; a service that judges a sheet in square tiles uses tiles of this size, so
+// that a band's tiles are the page's.
+constexpr int SheetTileRows = 32;
+
 // The one printer of the program and its print dialog. Pages are drawn on bitmaps by the
 // renderer and reach the device only through drawImage between beginDocument and endDocument.
 class PrinterService
@@ -42,7 +47,8 @@ public:
 
     virtual void beginDocument() = 0;
     virtual void newPage() = 0;
-    // Draws the page bitmap stretched into the target rectangle of the current sheet.
+    // Draws the page bitmap stretched into the target rectangle of the current sheet. A page may
+    // come as several bands, each drawn into its own part of the sheet.
     virtual void drawImage(const QRect &target, const QImage &page) = 0;
     virtual bool aborted() const = 0;
     virtual void endDocument() = 0;

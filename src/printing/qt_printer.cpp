@@ -9,6 +9,8 @@
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace tally {
@@ -22,7 +24,7 @@ constexpr int PdfResolution = 300;
 // The page is judged in square tiles: a tile is sent in colour when it holds colour, or when
 // most of it is neither black nor white (a photograph). Anti-aliased text edges are a thin
 // grey seam along each stroke and never fill a tile.
-constexpr int Tile = 32;
+constexpr int Tile = SheetTileRows;
 constexpr int ChromaSpread = 48;
 constexpr int MinColourPixels = 8;
 
@@ -124,6 +126,24 @@ std::vector<QRect> ColourAreas(const QImage &page)
         area = QRect(area.x() * Tile, area.y() * Tile, area.width() * Tile, area.height() * Tile) & page.rect();
     }
     return done;
+}
+
+// The 1-bit bands of a bitmap as one image of its size.
+QImage JoinBands(const std::vector<QImage> &bands, QSize size)
+{
+    if (bands.size() == 1)
+        return bands.front();
+    QImage whole(size, QImage::Format_Mono);
+    if (whole.isNull())
+        throw std::bad_alloc();
+    whole.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    int y = 0;
+    for (const QImage &band : bands) {
+        for (int row = 0; row < band.height() && y < size.height(); ++row, ++y)
+            std::memcpy(whole.scanLine(y), band.constScanLine(row),
+                        size_t(std::min(whole.bytesPerLine(), band.bytesPerLine())));
+    }
+    return whole;
 }
 
 } // namespace
@@ -284,7 +304,24 @@ void QtPrinterService::drawImage(const QRect &target, const QImage &page)
         throw UserError(QStringLiteral("No document is open on the printer."));
     if (page.isNull() || target.isEmpty())
         return;
-    m_sheets.back().push_back({target, SplitSheet(page)});
+    SheetImages images = SplitSheet(page);
+    Sheet &sheet = m_sheets.back();
+    // The bands of a page, each drawn one to one right below the one before, go out together as
+    // the one image the page makes: the print system places every image at its own fraction of a
+    // device pixel, and would round the bands' edges apart.
+    if (!sheet.empty()) {
+        Drawing &above = sheet.back();
+        if (above.target.size() == above.size && target.size() == page.size() && target.left() == above.target.left()
+            && target.width() == above.target.width() && target.top() == above.target.top() + above.target.height()) {
+            for (SheetImages::Part &part : images.colourParts)
+                above.colourParts.push_back({part.area.translated(0, above.size.height()), std::move(part.image)});
+            above.mono.push_back(std::move(images.mono));
+            above.size.rheight() += page.height();
+            above.target.setHeight(above.target.height() + target.height());
+            return;
+        }
+    }
+    sheet.push_back({target, page.size(), {std::move(images.mono)}, std::move(images.colourParts)});
 }
 
 bool QtPrinterService::aborted() const
@@ -311,13 +348,12 @@ void QtPrinterService::endDocument()
             throw UserError(QStringLiteral("The printer could not start a new page."));
         }
         for (const Drawing &drawing : sheets[i]) {
-            const SheetImages &images = drawing.images;
             painter.save();
             painter.translate(drawing.target.topLeft());
-            painter.scale(double(drawing.target.width()) / images.mono.width(),
-                          double(drawing.target.height()) / images.mono.height());
-            painter.drawImage(QPoint(0, 0), images.mono);
-            for (const SheetImages::Part &part : images.colourParts)
+            painter.scale(double(drawing.target.width()) / drawing.size.width(),
+                          double(drawing.target.height()) / drawing.size.height());
+            painter.drawImage(QPoint(0, 0), JoinBands(drawing.mono, drawing.size));
+            for (const SheetImages::Part &part : drawing.colourParts)
                 painter.drawImage(part.area.topLeft(), part.image);
             painter.restore();
         }

@@ -71,10 +71,13 @@ protected:
 private:
     void applyRenderResolution();
 
+    // One page bitmap, or the bands of one, as the sheet receives it.
     struct Drawing
     {
         QRect target;
-        SheetImages images;
+        QSize size; // of the bitmap, its bands together
+        std::vector<QImage> mono; // the bands' 1-bit images, top to bottom
+        std::vector<SheetImages::Part> colourParts; // areas in the bitmap's pixels
     };
     using Sheet = std::vector<Drawing>;
 

@@ -1,4 +1,5 @@
 #include "printing/page_canvas.h"
+#include "printing/page_drawing.h"
 #include "printing/page_layout.h"
 #include "printing/page_renderer.h"
 #include "printing/text_metrics.h"
@@ -74,6 +75,18 @@ TInvoiceDate Invoice(int items, int taxes = 1, int finalLines = 2)
     s.Shipping = QStringLiteral("$7.00");
     s.Total = QStringLiteral("$112.00");
     return s;
+}
+
+// The texts a page draws at x, in drawing order.
+std::vector<draw::Text> TextsAt(const PageDrawing &page, int x)
+{
+    std::vector<draw::Text> texts;
+    for (const draw::Step &step : page.steps) {
+        const auto *text = std::get_if<draw::Text>(&step);
+        if (text && text->x == x)
+            texts.push_back(*text);
+    }
+    return texts;
 }
 
 FakePrinter A4(int dpi)
@@ -447,6 +460,290 @@ private slots:
         QVERIFY(Dark(pages[0], layout.TotalsLeft, layout.FinalTop - lh));
         QVERIFY(!Dark(pages[0], right - 5, layout.TotalsTop + 5 * lh));
         QVERIFY(Ink(pages[0], QRect(margin + 1, layout.TotalsTop + 6 * lh + 1, 4 * cw, lh - 2)));
+    }
+
+    // A description that fits its column is drawn as it always was: the page is the one without
+    // descriptions with each of them written at its row as one line, to the pixel. The widest
+    // description that fits is one of them; one letter more takes a second line.
+    void fittingDescriptionsAreDrawnAsBefore_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addRow("150 dpi, the painter's text") << 150;
+        QTest::addRow("600 dpi, the glyph masks") << 600;
+    }
+    void fittingDescriptionsAreDrawnAsBefore()
+    {
+        QFETCH(int, dpi);
+        const FakePrinter printer = A4(dpi);
+        TInvoiceDate invoice = Invoice(4);
+        PageLayout probe;
+        RenderInvoicePagesWithLayout(invoice, printer, probe);
+        const QFontMetrics body = Metrics(probe.PageFontSize);
+        const int margin = probe.Edges.Margin;
+        const int scale = probe.Scale;
+        // From a Scale right of the frame to a Scale left of the quantity column's line.
+        const int room = probe.QtyX - margin - 2 * scale;
+        QString widest;
+        while (body.horizontalAdvance(QStringLiteral(" ") + widest + QLatin1Char('m')) <= room)
+            widest += QLatin1Char('m');
+        invoice.Items[0].Description = widest;
+        invoice.Items[1].Description = QStringLiteral("Oak desk, 160 x 80 cm   three spaces  ");
+        invoice.Items[2].Description.clear();
+        invoice.Items[3].Description = QStringLiteral("Assembly and delivery to the third floor");
+
+        PageLayout layout;
+        const PageList pages = RenderInvoicePagesWithLayout(invoice, printer, layout);
+        QCOMPARE(pages.size(), size_t(1));
+        QCOMPARE(layout.RowLines, std::vector<int>(4, 1));
+
+        TInvoiceDate blank = invoice;
+        for (TInvoiceItem &item : blank.Items)
+            item.Description.clear();
+        PageList expected = RenderInvoicePages(blank, printer);
+        {
+            GlyphCache glyphs;
+            PageCanvas canvas(expected.front(), glyphs);
+            canvas.setFont(Family, layout.PageFontSize, false);
+            for (int k = 0; k < 4; ++k)
+                canvas.textOut(margin + scale, layout.Pages[0].TableTop + scale + (k + 1) * LineHeight(body),
+                               QStringLiteral(" ") + invoice.Items[k].Description);
+        }
+        QVERIFY(pages.front() == expected.front());
+
+        invoice.Items[0].Description += QLatin1Char('m');
+        RenderInvoicePagesWithLayout(invoice, printer, layout);
+        QCOMPARE(layout.RowLines, std::vector<int>({2, 1, 1, 1}));
+    }
+
+    // A description wider than its column goes on in further lines inside it, breaking between
+    // words, or inside a word longer than the column; the row grows by those lines, the numbers
+    // stay on its first line, and the quantity column stays clear.
+    void longDescriptionWrapsInsideItsColumn_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addRow("150 dpi") << 150;
+        QTest::addRow("600 dpi") << 600;
+    }
+    void longDescriptionWrapsInsideItsColumn()
+    {
+        QFETCH(int, dpi);
+        const FakePrinter printer = A4(dpi);
+        TInvoiceDate invoice = Invoice(3);
+        const QString longWord = QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis").repeated(3);
+        const QString description = QStringLiteral("Walnut conference table with integrated cable management, "
+                                                   "brushed steel legs and a matching credenza ")
+            + longWord + QStringLiteral(" end");
+        invoice.Items[1].Description = description;
+
+        PageLayout layout;
+        const std::vector<PageDrawing> drawn = LayOutInvoicePages(invoice, GeometryOf(printer), layout);
+        QCOMPARE(drawn.size(), size_t(1));
+        const QFontMetrics body = Metrics(layout.PageFontSize);
+        const int lh = LineHeight(body);
+        const int margin = layout.Edges.Margin;
+        const int scale = layout.Scale;
+        const int room = layout.QtyX - margin - 2 * scale;
+        const int lines = layout.RowLines[1];
+        QVERIFY2(lines >= 3, qPrintable(QString::number(lines)));
+        QCOMPARE(layout.RowLines[0], 1);
+        QCOMPARE(layout.RowLines[2], 1);
+
+        // The row's lines, one under the other, each within the column; together the description.
+        QString joined;
+        bool wordBroken = false;
+        int line = 0;
+        for (const draw::Text &text : TextsAt(drawn[0], margin + scale)) {
+            if (text.y < layout.RowY[1] || text.y >= layout.RowY[1] + lines * lh)
+                continue;
+            QCOMPARE(text.y, layout.RowY[1] + line * lh);
+            QVERIFY(text.text.startsWith(QLatin1Char(' ')));
+            QVERIFY2(body.horizontalAdvance(text.text) <= room, qPrintable(text.text));
+            const QString piece = text.text.mid(1);
+            // A line that holds the start of the long word and not all of it.
+            wordBroken |= !piece.isEmpty() && piece.size() < longWord.size() && longWord.startsWith(piece);
+            joined += piece;
+            ++line;
+        }
+        QCOMPARE(line, lines);
+        QCOMPARE(joined, description);
+        QVERIFY(wordBroken);
+        // The numbers only beside the first line of each row; the next row after the last line.
+        std::vector<int> quantityRows;
+        for (const draw::Text &text : TextsAt(drawn[0], layout.QtyX + scale))
+            quantityRows.push_back(text.y);
+        QCOMPARE(quantityRows,
+                 std::vector<int>({layout.Pages[0].TableTop + scale, layout.RowY[0], layout.RowY[1],
+                                   layout.RowY[2]})); // the header first
+        QCOMPARE(layout.RowY[2], layout.RowY[1] + lines * lh);
+        QCOMPARE(layout.NeededHeight, lh * (1 + 2 + lines) + layout.BlockHeight + 2 * lh);
+
+        // On the page: no ink between the quantity's line and the amount's beside the further lines.
+        const QImage page = PaintPageBitmaps(drawn).front();
+        const QRect quantityColumn(layout.QtyX + scale + 2, layout.RowY[1] + lh,
+                                   layout.AmountX - layout.QtyX - 2 * scale - 4, (lines - 1) * lh);
+        QVERIFY(!quantityColumn.isEmpty());
+        QVERIFY(!Ink(page, quantityColumn));
+        QVERIFY(Ink(page, QRect(margin + scale, layout.RowY[1] + (lines - 1) * lh, room, lh))); // " end"
+    }
+
+    // Rows of several lines: pages break before a row that would not end inside the table,
+    // every line is drawn once and in order, none below the table's bottom (nor into the totals
+    // on the last page), and the invoice takes more pages. A row taller than a whole page goes
+    // on over the next pages.
+    void tallRowsPaginate_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("tallRow"); // its description repeated until it is longer than a page; -1 for none
+        QTest::addRow("many rows of three lines")
+            << 60
+            << QStringLiteral("Lot %1: hand-finished oak shelving with adjustable shelves, wall brackets, fixings "
+                              "and a second coat of clear lacquer on every visible surface")
+            << -1;
+        QTest::addRow("a row longer than a page") << 12 << QStringLiteral("Lot %1: oak shelving") << 4;
+    }
+    void tallRowsPaginate()
+    {
+        QFETCH(int, items);
+        QFETCH(QString, description);
+        QFETCH(int, tallRow);
+        const FakePrinter printer = A4(150);
+        const TInvoiceDate plain = Invoice(items);
+        TInvoiceDate invoice = plain;
+        QString all;
+        for (int k = 0; k < items; ++k) {
+            invoice.Items[k].Description = description.arg(k + 1);
+            if (k == tallRow)
+                invoice.Items[k].Description = (invoice.Items[k].Description + QLatin1Char(' ')).repeated(300);
+            all += invoice.Items[k].Description;
+        }
+
+        PageLayout plainLayout;
+        const size_t plainPages = LayOutInvoicePages(plain, GeometryOf(printer), plainLayout).size();
+        PageLayout layout;
+        const std::vector<PageDrawing> pages = LayOutInvoicePages(invoice, GeometryOf(printer), layout);
+        QVERIFY2(pages.size() > plainPages, qPrintable(QStringLiteral("%1 pages").arg(pages.size())));
+        QCOMPARE(int(layout.Pages.size()), int(pages.size()));
+        const int lh = layout.LineHeight;
+        const int scale = layout.Scale;
+        const int x = layout.Edges.Margin + scale;
+        int totalLines = 0;
+        for (const int lines : layout.RowLines)
+            totalLines += lines;
+        QVERIFY(totalLines > items);
+        if (tallRow >= 0)
+            QVERIFY(layout.RowLines[size_t(tallRow)] * lh > layout.TableBottom);
+
+        QString drawn;
+        int lines = 0;
+        int numbers = 0;
+        std::vector<int> firstLineY(pages.size(), -1);
+        std::vector<int> lastLineY(pages.size(), -1);
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const PageLayout::Page &info = layout.Pages[p];
+            // Item lines lie below the header row; the tail's texts at the table's foot are not theirs.
+            const int itemsEnd = int(p) == layout.TailPage ? layout.TotalsTop : layout.TableBottom;
+            int onPage = 0;
+            for (const draw::Text &text : TextsAt(pages[p], x)) {
+                if (text.y <= info.TableTop + lh || text.y >= itemsEnd)
+                    continue;
+                QVERIFY2(text.y + layout.CharHeight + scale <= layout.TableBottom,
+                         qPrintable(QStringLiteral("page %1, y %2").arg(p + 1).arg(text.y)));
+                QVERIFY(text.y + lh <= itemsEnd);
+                drawn += text.text.mid(1);
+                if (onPage == 0)
+                    firstLineY[p] = text.y;
+                lastLineY[p] = text.y;
+                ++onPage;
+            }
+            QCOMPARE(onPage, info.ItemLines);
+            if (onPage > 0)
+                QVERIFY(info.HeaderRow);
+            lines += onPage;
+            numbers += int(TextsAt(pages[p], layout.QtyX + scale).size()) - (info.HeaderRow ? 1 : 0);
+        }
+        QCOMPARE(lines, totalLines);
+        QCOMPARE(drawn, all);
+        QCOMPARE(numbers, items);
+        // A page ends only when the row after its last line has no room there: it would not end
+        // inside the table, or it is a row longer than a page that has filled this one.
+        int firstRow = 0;
+        for (size_t p = 0; p + 1 < pages.size(); ++p) {
+            firstRow += layout.Pages[p].Rows;
+            if (lastLineY[p] < 0 || layout.Pages[p + 1].ItemLines == 0)
+                continue;
+            const int room = (layout.TableBottom - layout.CharHeight - scale - lastLineY[p]) / lh;
+            const bool rowStartsThere
+                = layout.Pages[p + 1].Rows > 0 && layout.RowY[size_t(firstRow)] == firstLineY[p + 1];
+            if (rowStartsThere) {
+                QVERIFY2(layout.RowLines[size_t(firstRow)] > room, qPrintable(QStringLiteral("page %1").arg(p + 1)));
+            } else {
+                // Only a row that no page could hold is split, and only where this page is full.
+                QCOMPARE(room, 0);
+                const int pageRoom = (layout.TableBottom - layout.CharHeight - scale - firstLineY[p + 1]) / lh + 1;
+                QVERIFY(layout.RowLines[size_t(firstRow) - 1] > pageRoom);
+            }
+        }
+    }
+
+    // Printing paints a page band by band: each band holds exactly its rows of the whole page's
+    // bitmap, also where glyphs are drawn as outlines (beyond the glyph masks' sizes), and no band
+    // ends beside a picture. The bands start on a tile's row and follow each other to the bottom.
+    void bandsHoldThePagesPixels_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<int>("bandBytes");
+        QTest::addRow("A4 at 600 dpi with a logo") << 600 << QSize(4961, 7016) << 10 << (1 << 20);
+        // 780 points at 150 dpi: glyphs over a thousand pixels high, on a long page.
+        QTest::addRow("glyphs drawn as outlines") << 150 << QSize(1240, 12000) << 390 << (1 << 16);
+    }
+    void bandsHoldThePagesPixels()
+    {
+        QFETCH(int, dpi);
+        QFETCH(QSize, size);
+        QFETCH(int, fontSize);
+        QFETCH(int, bandBytes);
+        TInvoiceDate invoice = Invoice(3);
+        invoice.FontSize = fontSize;
+        invoice.Logo = QImage(400, 100, QImage::Format_RGB32);
+        invoice.Logo.fill(Qt::white);
+        {
+            QPainter painter(&invoice.Logo);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(QColor(20, 90, 200));
+            painter.drawEllipse(QRect(6, 6, 88, 88));
+        }
+        PageLayout layout;
+        const std::vector<PageDrawing> pages = LayOutInvoicePages(invoice, {dpi, size}, layout);
+        const PageDrawing &page = pages.front();
+        const QImage whole = PaintPageBitmaps({page}).front();
+
+        GlyphCache glyphs;
+        std::vector<QRect> bands;
+        std::vector<bool> same;
+        PaintPageBands(page, glyphs, bandBytes, [&](const QRect &rows, const QImage &band) {
+            bands.push_back(rows);
+            same.push_back(band == whole.copy(rows));
+        });
+        QVERIFY2(bands.size() > 4, qPrintable(QString::number(bands.size())));
+        std::vector<int> bottoms;
+        int next = 0;
+        for (size_t i = 0; i < bands.size(); ++i) {
+            const QRect &rows = bands[i];
+            QCOMPARE(rows, QRect(0, next, page.size.width(), rows.height()));
+            QCOMPARE(rows.top() % SheetTileRows, 0);
+            QVERIFY2(same[i], qPrintable(QStringLiteral("rows %1 to %2").arg(rows.top()).arg(rows.bottom())));
+            if (rows.top() > 0) {
+                QVERIFY(rows.top() <= layout.LogoRect.top() - 2 * SheetTileRows
+                        || rows.top() >= layout.LogoRect.bottom() + 1 + 2 * SheetTileRows);
+            }
+            next += rows.height();
+            bottoms.push_back(next);
+        }
+        QCOMPARE(next, page.size.height());
+        QCOMPARE(PageBandBottoms(page, bandBytes), bottoms);
     }
 
     // No printer: 72 dpi and a 0 x 0 page. Everything is laid out on nothing, without failing;

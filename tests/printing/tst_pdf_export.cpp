@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <tuple>
 
 using namespace tally;
 using test::InCi;
@@ -69,6 +71,38 @@ QString WritePdf(const QTemporaryDir &dir, const QString &name, const QByteArray
 {
     const QString path = dir.filePath(name);
     return test::WriteFileBytes(path, pdf) ? path : QString();
+}
+
+struct Word
+{
+    int page; // 1-based
+    QRectF box; // in points, from the page's top left
+    QString text;
+};
+
+// Every word pdftotext finds, with its box, page by page from the top, each line from the left.
+std::vector<Word> Words(const QString &pdf)
+{
+    const QString html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression tag(QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                                "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<Word> words;
+    int page = 0;
+    for (const QRegularExpressionMatch &match : tag.globalMatch(html)) {
+        if (match.captured(0) == QLatin1String("<page ")) {
+            ++page;
+            continue;
+        }
+        const QPointF topLeft(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF bottomRight(match.captured(3).toDouble(), match.captured(4).toDouble());
+        words.push_back(
+            {page, QRectF(topLeft, bottomRight), match.captured(5).normalized(QString::NormalizationForm_KC)});
+    }
+    std::stable_sort(words.begin(), words.end(), [](const Word &a, const Word &b) {
+        return std::make_tuple(a.page, qRound(a.box.top() * 10), a.box.left())
+            < std::make_tuple(b.page, qRound(b.box.top() * 10), b.box.left());
+    });
+    return words;
 }
 
 QString InfoField(const QString &info, const QString &field)
@@ -201,6 +235,68 @@ private slots:
         const qint64 perPage = bytes.size() / 3;
         qInfo("%lld bytes, %lld per text-only page", qint64(bytes.size()), perPage);
         QVERIFY(perPage <= 40 * 1024);
+    }
+
+    // Descriptions wider than their column wrap inside it on the exported pages too: no word of
+    // one reaches the quantity column, every word is there once and in order, and the quantities
+    // stand alone in their column.
+    void longDescriptionsStayLeftOfTheQuantity()
+    {
+        TInvoiceDate invoice = Invoice(40);
+        QString allText;
+        for (int i = 0; i < 40; ++i) {
+            // Words, then one word longer than the column, each item's own.
+            invoice.Items[i].Description
+                = QStringLiteral("Lot%1 walnut conference table with integrated cable management, brushed steel legs "
+                                 "and a matching credenza Serial%1")
+                      .arg(i + 1)
+                + QStringLiteral("ABCDEFGHKMNPQRSTUVWXYZ").repeated(6);
+            allText += invoice.Items[i].Description;
+        }
+        allText.remove(QLatin1Char(' '));
+
+        PageLayout layout;
+        const std::vector<PageDrawing> pages
+            = LayOutInvoicePages(invoice, {ExportResolution, QSize(printer.width, printer.height)}, layout);
+        QVERIFY(pages.size() > 1);
+        for (const int lines : layout.RowLines)
+            QVERIFY(lines >= 3);
+
+        QTemporaryDir dir;
+        const QString pdf = WritePdf(dir, QStringLiteral("long.pdf"), RenderInvoicePdf(invoice, paper));
+        QVERIFY(!pdf.isEmpty());
+        QCOMPARE(InfoField(RunTool(QStringLiteral("pdfinfo"), {pdf}), QStringLiteral("Pages")),
+                 QString::number(pages.size()));
+
+        const auto points = [](int pixels) { return pixels * 72.0 / ExportResolution; };
+        const double quantityLeft = points(layout.QtyX);
+        const double amountLeft = points(layout.AmountX);
+        QString described;
+        QStringList quantities;
+        for (const Word &word : Words(pdf)) {
+            const PageLayout::Page &page = layout.Pages[size_t(word.page - 1)];
+            // The item rows: under the header row, above the table's foot or the totals.
+            const int itemsEnd = word.page - 1 == layout.TailPage ? layout.TotalsTop : layout.TableBottom;
+            if (word.box.top() < points(page.TableTop + layout.LineHeight) || word.box.top() >= points(itemsEnd))
+                continue;
+            if (word.box.left() < quantityLeft) {
+                QVERIFY2(word.box.right() <= quantityLeft,
+                         qPrintable(QStringLiteral("\"%1\" on page %2 ends at %3 pt, the quantity column starts at %4")
+                                        .arg(word.text)
+                                        .arg(word.page)
+                                        .arg(word.box.right())
+                                        .arg(quantityLeft)));
+                described += word.text;
+            } else if (word.box.left() < amountLeft) {
+                QVERIFY(word.box.right() <= amountLeft);
+                quantities << word.text;
+            }
+        }
+        QCOMPARE(described, allText);
+        QStringList expected;
+        for (const TInvoiceItem &item : invoice.Items)
+            expected << item.Quantity;
+        QCOMPARE(quantities, expected);
     }
 
     // The logo goes in without loss, at its own pixels when it is smaller than its place on the

@@ -1,4 +1,6 @@
+#include "printing/page_renderer.h"
 #include "printing/print_preview_form.h"
+#include "support/sample_invoice.h"
 #include "support/test_environment.h"
 
 #include <QApplication>
@@ -21,6 +23,26 @@ PageList Pages(int count)
         pages.push_back(page);
     }
     return pages;
+}
+
+// Cells of two images of one size where one shows something and the other nothing.
+int CellsApart(const QImage &a, const QImage &b, int cell)
+{
+    const QImage one = a.convertToFormat(QImage::Format_Grayscale8);
+    const QImage other = b.convertToFormat(QImage::Format_Grayscale8);
+    const auto marked = [cell](const QImage &image, int left, int top) {
+        int sum = 0;
+        for (int y = top; y < top + cell; ++y)
+            for (int x = left; x < left + cell; ++x)
+                sum += 255 - image.constScanLine(y)[x];
+        return sum > 8 * cell * cell; // darker than a light grey on average
+    };
+    int apart = 0;
+    for (int top = 0; top + cell <= one.height(); top += cell) {
+        for (int left = 0; left + cell <= one.width(); left += cell)
+            apart += marked(one, left, top) != marked(other, left, top) ? 1 : 0;
+    }
+    return apart;
 }
 
 bool Wheel(QWidget *target, int delta)
@@ -154,6 +176,52 @@ private slots:
             QVERIFY(!Wheel(form.PageImage, delta));
         QCOMPARE(form.PageIndex, page);
         QVERIFY(form.PageImage->image() == pages[size_t(page)]);
+    }
+
+    // Laid-out pages are drawn at the size they are shown at, and again when the window's size
+    // changes: the window never holds a page at the printer's resolution.
+    void laidOutPagesAreDrawnAtTheSizeShown()
+    {
+        const QSize a4(4961, 7016); // 600 dpi
+        std::vector<PageDrawing> drawings = LayOutInvoicePages(test::SampleSnapshot(150), {600, a4});
+        QCOMPARE(drawings.size(), size_t(3));
+        const QImage second = PaintPageBitmaps({drawings[1]}).front();
+        TPrintPreviewForm form(596, 512, drawings);
+        QVERIFY(!form.Pages);
+        const QSize shown = a4.scaled(586, 452, Qt::KeepAspectRatio);
+        QCOMPARE(form.PageImage->image().size(), shown);
+        QCOMPARE(form.PageImage->imageArea(), QRect((586 - shown.width()) / 2, 0, shown.width(), 452));
+        QCOMPARE(form.PageImage->accessibleName(), QString("Page 1 of 3"));
+
+        QTest::mouseClick(form.ForwardBtn, Qt::LeftButton);
+        QCOMPARE(form.PageIndex, 1);
+        QCOMPARE(form.PageImage->accessibleName(), QString("Page 2 of 3"));
+        const QImage page = form.PageImage->image();
+        QCOMPARE(page.size(), shown);
+        // The printed page shrunk to that size shows the same things in the same places (the
+        // preview's lines are a pixel of full black where the shrunk ones are pale).
+        const QImage shrunk = second.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const int cells = (shown.width() / 8) * (shown.height() / 8);
+        const int apart = CellsApart(page, shrunk, 8);
+        qInfo("%d of %d cells apart", apart, cells);
+        QVERIFY(apart * 10 <= cells);
+        QImage blank(shown, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        const QImage first = PaintPageBitmaps({drawings.front()})
+                                 .front()
+                                 .scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Far more apart from a blank page, and from page 1.
+        QVERIFY(CellsApart(page, blank, 8) * 4 > cells);
+        QVERIFY(CellsApart(page, first, 8) > 2 * apart);
+
+        form.show();
+        form.resize(900, 700);
+        QTRY_COMPARE(form.PageImage->image().size(), a4.scaled(890, 640, Qt::KeepAspectRatio));
+        QCOMPARE(form.PageIndex, 1);
+        QTest::mouseClick(form.ForwardBtn, Qt::LeftButton);
+        QTest::mouseClick(form.ForwardBtn, Qt::LeftButton);
+        QCOMPARE(form.PageIndex, 2);
+        QCOMPARE(form.PageImage->image().size(), a4.scaled(890, 640, Qt::KeepAspectRatio));
     }
 
     void noPagesNothingHappens()

@@ -1,3 +1,4 @@
+#include "printing/page_drawing.h"
 #include "printing/page_renderer.h"
 #include "printing/print_job.h"
 #include "support/fake_printer.h"
@@ -5,6 +6,8 @@
 #include "support/test_environment.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
 #include <stdexcept>
 
@@ -76,6 +79,57 @@ private slots:
         QCOMPARE(printer.sheets.size(), size_t(3));
         for (size_t i = 0; i < 3; ++i)
             QVERIFY2(printer.sheets[i] == expected[i], qPrintable(QStringLiteral("page %1").arg(i + 1)));
+    }
+
+    // A page too large for one band goes out in bands, top to bottom, that together are the
+    // page: each on its own rows of the sheet, each starting on a tile's row.
+    void largePagesGoOutInBandsThatMakeThePage()
+    {
+        FakePrinter printer;
+        printer.dpi = 300;
+        printer.width = 2480;
+        printer.height = 3508; // 33 MB a page
+        TInvoiceDate invoice = threePages;
+        invoice.Logo = QImage(400, 100, QImage::Format_RGB32);
+        invoice.Logo.fill(QColor(20, 90, 200));
+        const PageList expected = RenderInvoicePages(invoice, printer);
+        PrintInvoice(invoice, printer);
+
+        QCOMPARE(printer.log.mid(0, 3), QStringList({"portrait", "dialog", "begin"}));
+        QCOMPARE(printer.log.last(), QString("end"));
+        const QRegularExpression draw(QStringLiteral("^draw (\\d+)x(\\d+)@(\\d+),(\\d+),(\\d+),(\\d+)$"));
+        size_t page = 0;
+        size_t sheet = 0;
+        int nextRow = 0;
+        QImage joined;
+        const auto pageDone = [&] {
+            QCOMPARE(nextRow, 3508);
+            QVERIFY2(joined == expected[page], qPrintable(QStringLiteral("page %1").arg(page + 1)));
+            ++page;
+            nextRow = 0;
+        };
+        for (const QString &entry : printer.log.mid(3, printer.log.size() - 4)) {
+            if (entry == QLatin1String("newpage")) {
+                pageDone();
+                continue;
+            }
+            const QRegularExpressionMatch band = draw.match(entry);
+            QVERIFY2(band.hasMatch(), qPrintable(entry));
+            const QRect target(band.captured(3).toInt(), band.captured(4).toInt(), band.captured(5).toInt(),
+                               band.captured(6).toInt());
+            QCOMPARE(target, QRect(0, nextRow, 2480, target.height()));
+            QCOMPARE(QSize(band.captured(1).toInt(), band.captured(2).toInt()), target.size());
+            QCOMPARE(target.top() % SheetTileRows, 0);
+            QVERIFY(qint64(target.width()) * target.height() * 4 <= MaxBandBytes);
+            if (nextRow == 0)
+                joined = QImage(2480, 3508, QImage::Format_RGB32);
+            QPainter(&joined).drawImage(target.topLeft(), printer.sheets[sheet++]);
+            nextRow += target.height();
+        }
+        pageDone();
+        QCOMPARE(page, expected.size());
+        QVERIFY(page > 1);
+        QVERIFY(sheet > page);
     }
 
     void cancelPrintsNothing()

@@ -207,6 +207,53 @@ private slots:
         }
     }
 
+    // A page handed over in bands, one under the other, goes into the document as the one
+    // 1-bit image the whole page makes, with its colour part: the document, and so every sheet
+    // printed from it, is the same as for the whole page.
+    void bandsOfAPageGoOutAsOnePage()
+    {
+        if (Tool("pdfimages").isEmpty() || Tool("pdftoppm").isEmpty())
+            QSKIP("the PDF tools are not installed");
+        QTemporaryDir dir;
+        const auto print = [&dir](const QString &name, const std::vector<int> &bottoms) {
+            PdfFilePrinter service;
+            service.file = dir.filePath(name);
+            service.runPrintDialog(1);
+            service.printer().setResolution(600);
+            const QSize size(service.pageWidth(), service.pageHeight());
+            QImage page = TextPage(size, 600);
+            {
+                QPainter painter(&page);
+                QLinearGradient colours(300, 300, 800, 700);
+                colours.setColorAt(0, QColor(220, 40, 30));
+                colours.setColorAt(1, QColor(30, 60, 200));
+                painter.fillRect(QRect(300, 300, 500, 400), colours);
+            }
+            service.beginDocument();
+            int top = 0;
+            for (const int bottom : bottoms) {
+                const int end = std::min(bottom, size.height());
+                const QRect rows(0, top, size.width(), end - top);
+                service.drawImage(rows, page.copy(rows));
+                top = end;
+            }
+            service.endDocument();
+            return service.file;
+        };
+        const QString whole = print(QStringLiteral("whole.pdf"), {1 << 30});
+        const QString banded = print(QStringLiteral("banded.pdf"), {1664, 3328, 1 << 30});
+
+        const QStringList images = test::RunTool(QStringLiteral("pdfimages"), {"-list", banded})
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(images.size(), 2 + 2); // two heading lines; the 1-bit page and the colour part
+        QCOMPARE(
+            images,
+            test::RunTool(QStringLiteral("pdfimages"), {"-list", whole}).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        const QImage wholeSheet = Rasterise(whole, 1, 600, dir.path(), false);
+        QVERIFY(!wholeSheet.isNull());
+        QVERIFY(wholeSheet == Rasterise(banded, 1, 600, dir.path(), false));
+    }
+
     void abortedDocumentWritesNothingAndTheNextOneWorks()
     {
         QTemporaryDir dir;
