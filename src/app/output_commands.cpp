@@ -38,8 +38,7 @@ void InvoiceOutput::preview(int width, int height)
     TInvoiceDate snapshot;
     if (!buildSnapshot(snapshot))
         return;
-    const PageList pages = RenderInvoicePages(snapshot, m_printer);
-    m_prompts.showPreview(width, height, pages);
+    m_prompts.showPreview(width, height, LayOutInvoicePages(snapshot, GeometryOf(m_printer)));
 }
 
 void InvoiceOutput::exportPdf()

@@ -114,9 +114,9 @@ void QtPrompts::showAbout(const QString &name, const QString &description, const
     dialog.exec();
 }
 
-void QtPrompts::showPreview(int width, int height, const std::vector<QImage> &pages)
+void QtPrompts::showPreview(int width, int height, const std::vector<PageDrawing> &pages)
 {
-    TPrintPreviewForm form(width, height, &pages);
+    TPrintPreviewForm form(width, height, pages);
     form.exec();
 }
 

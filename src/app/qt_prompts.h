@@ -27,7 +27,7 @@ public:
     void showTermsAgreed(const QString &termsText) override;
     void showAbout(const QString &name, const QString &description, const QString &address,
                    const QString &url) override;
-    void showPreview(int width, int height, const std::vector<QImage> &pages) override;
+    void showPreview(int width, int height, const std::vector<PageDrawing> &pages) override;
     SaveChoice askSaveDiscardCancel(const QString &text) override;
     bool askReplace(const QString &text) override;
     bool askYesNo(const QString &text) override;

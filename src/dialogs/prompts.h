@@ -11,6 +11,8 @@
 
 namespace tally {
 
+struct PageDrawing;
+
 enum class SaveChoice { Save, Discard, Cancel };
 
 // Every question, message and dialog of the program goes through this one interface:
@@ -38,8 +40,9 @@ public:
     virtual void showTermsAgreed(const QString &termsText) = 0;
     virtual void showAbout(const QString &name, const QString &description, const QString &address, const QString &url)
         = 0;
-    // The print preview window, width × height, modal, starting at page 1.
-    virtual void showPreview(int width, int height, const std::vector<QImage> &pages) = 0;
+    // The print preview window, width × height, modal, starting at page 1. The pages are laid
+    // out, not painted: the window paints the one on show at the size it shows it.
+    virtual void showPreview(int width, int height, const std::vector<PageDrawing> &pages) = 0;
 
     // Guards typed work: Save (the default), Discard or Cancel.
     virtual SaveChoice askSaveDiscardCancel(const QString &text) = 0;

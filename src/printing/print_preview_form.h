@@ -23,6 +23,7 @@ public:
     TPrintPreviewForm(int width, int height, std::vector<PageDrawing> pages);
 
     int PageIndex = 0;
+    int PageCount() const;
     QPushButton *BackBtn = nullptr;
     QPushButton *ForwardBtn = nullptr;
     FittedImage *PageImage = nullptr;
@@ -44,7 +45,6 @@ private:
     void WheelTurned(int angleDelta);
     void SetUp();
     void ShowPage();
-    int PageCount() const;
     bool HasPages() const { return PageCount() > 0; }
     // The page on show drawn for the page area's size; nothing when it is already.
     void DrawShownPage();

@@ -1,4 +1,5 @@
 #include "printing/fitted_image.h"
+#include "printing/page_drawing.h"
 #include "support/png_file.h"
 #include "support/test_environment.h"
 #include "window_fixture.h"
@@ -452,7 +453,8 @@ private slots:
         printer->height = 3508;
         QTest::mouseClick(control<QPushButton>("PrintPreviewBtn"), Qt::LeftButton);
         QCOMPARE(prompts->asked, (QStringList {"picture", "preview 596x512: 1 pages"}));
-        const QImage &page = prompts->lastPreviewPages.front();
+        const PageDrawing &drawing = prompts->lastPreviewPages.front();
+        const QImage page = PaintPageAtSize(drawing, drawing.size);
         QCOMPARE(page.pixelColor(124 + 20, 124 + 248), QColor(Qt::red));
         QCOMPARE(page.pixelColor(124 + 400, 124 + 248), QColor(Qt::blue));
         QCOMPARE(page.pixelColor(124 + 400, 124 + 500), QColor(Qt::white));

@@ -221,13 +221,15 @@ private slots:
         prompts.showErrorList(596, 512, "Error in Shipping.\r\n");
         QCOMPARE(errorSize, QSize(596, 512));
 
-        const std::vector<QImage> pages(2, QImage(100, 140, QImage::Format_RGB32));
+        std::vector<PageDrawing> pages(2);
+        for (PageDrawing &page : pages)
+            page.size = QSize(100, 140);
         QSize previewSize;
         WhenModal([&](QWidget *modal) {
             auto *form = qobject_cast<TPrintPreviewForm *>(modal);
             QVERIFY(form);
             previewSize = form->size();
-            QCOMPARE(form->Pages->size(), size_t(2));
+            QCOMPARE(form->PageCount(), 2);
             form->close();
         });
         prompts.showPreview(596, 512, pages);

@@ -82,7 +82,7 @@ void ScriptedPrompts::showAbout(const QString &name, const QString &description,
     asked << QStringLiteral("about: %1|%2|%3|%4").arg(name, description, address, url);
 }
 
-void ScriptedPrompts::showPreview(int width, int height, const std::vector<QImage> &pages)
+void ScriptedPrompts::showPreview(int width, int height, const std::vector<PageDrawing> &pages)
 {
     lastWidth = width;
     lastHeight = height;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/prompts.h"
+#include "printing/page_drawing.h"
 
 #include <QStringList>
 #include <deque>
@@ -23,7 +24,7 @@ public:
     void showTermsAgreed(const QString &termsText) override;
     void showAbout(const QString &name, const QString &description, const QString &address,
                    const QString &url) override;
-    void showPreview(int width, int height, const std::vector<QImage> &pages) override;
+    void showPreview(int width, int height, const std::vector<PageDrawing> &pages) override;
     SaveChoice askSaveDiscardCancel(const QString &text) override;
     bool askReplace(const QString &text) override;
     bool askYesNo(const QString &text) override;
@@ -46,7 +47,7 @@ public:
     QDate lastInitialDate;
     QString lastPictureFolder;
     QString lastPictureFilter;
-    std::vector<QImage> lastPreviewPages;
+    std::vector<PageDrawing> lastPreviewPages;
     int lastWidth = 0;
     int lastHeight = 0;
 };
