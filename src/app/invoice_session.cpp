@@ -68,12 +68,18 @@ bool InvoiceSession::hasUnsavedWork()
 
 bool InvoiceSession::leave()
 {
+    return askToSave([] {});
+}
+
+bool InvoiceSession::askToSave(const std::function<void()> &discard)
+{
     if (!hasUnsavedWork())
         return true;
     switch (m_prompts.askSaveDiscardCancel(QStringLiteral("Save changes to invoice %1?").arg(m_shownNumber))) {
     case SaveChoice::Save:
         return save();
     case SaveChoice::Discard:
+        discard();
         return true;
     case SaveChoice::Cancel:
         break;
@@ -371,18 +377,7 @@ bool InvoiceSession::loadOverScreen(int number, InvoiceCopy &loaded) const
 bool InvoiceSession::leaveForPayments()
 {
     m_screen.commitEdits();
-    if (!hasUnsavedWork())
-        return true;
-    switch (m_prompts.askSaveDiscardCancel(QStringLiteral("Save changes to invoice %1?").arg(m_shownNumber))) {
-    case SaveChoice::Save:
-        return save();
-    case SaveChoice::Discard:
-        show(m_shownNumber);
-        return true;
-    case SaveChoice::Cancel:
-        break;
-    }
-    return false;
+    return askToSave([this] { show(m_shownNumber); });
 }
 
 QString InvoiceSession::paymentsNote(int number, bool staying) const

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace tally {
 
 class ArchiveLock;
@@ -98,6 +100,9 @@ public:
 
 private:
     enum class Written { Done, Cancelled, NeedsReplaceQuestion };
+    // Asks whether to save unsaved work; discard runs when the user throws it away. False when
+    // the user cancels, or declines to replace an archived invoice.
+    bool askToSave(const std::function<void()> &discard);
     // One read-modify-write of the archive under its lock; it asks nothing but whether to wait
     // for another copy that holds the archive.
     Written writeShownInvoice(int number, bool replaceAgreed);

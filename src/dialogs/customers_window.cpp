@@ -1,6 +1,7 @@
 #include "dialogs/customers_window.h"
 
 #include "dialogs/customer_list_model.h"
+#include "dialogs/list_view.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -29,20 +30,9 @@ CustomersWindow::CustomersWindow(std::vector<CustomerSummary> customers, QWidget
     auto *filterLabel = new QLabel(QStringLiteral("&Find:"), this);
     filterLabel->setBuddy(m_filter);
 
-    m_list = new QTableView(this);
-    m_list->setObjectName(QStringLiteral("CustomerList"));
-    m_list->setAccessibleName(QStringLiteral("Customers"));
-    m_list->setAccessibleDescription(QStringLiteral("Enter starts a new invoice for the selected customer."));
-    m_list->setModel(m_model);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setTabKeyNavigation(false);
-    m_list->setWordWrap(false);
-    m_list->verticalHeader()->hide();
-    m_list->horizontalHeader()->setSectionResizeMode(CustomerListModel::NameCol, QHeaderView::Stretch);
-    m_list->horizontalHeader()->setSortIndicator(CustomerListModel::NameCol, Qt::AscendingOrder);
-    m_list->setSortingEnabled(true);
+    m_list = MakeListView(this, m_model, QStringLiteral("CustomerList"), QStringLiteral("Customers"),
+                          QStringLiteral("Enter starts a new invoice for the selected customer."),
+                          CustomerListModel::NameCol, CustomerListModel::NameCol);
     m_list->installEventFilter(this);
     m_filter->installEventFilter(this);
     connect(m_list, &QTableView::doubleClicked, this, [this] { startInvoice(); });

@@ -1,6 +1,7 @@
 #include "dialogs/open_invoice_form.h"
 
 #include "dialogs/archive_list_model.h"
+#include "dialogs/list_view.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -30,25 +31,13 @@ OpenInvoiceForm::OpenInvoiceForm(std::vector<ArchiveEntry> entries, QWidget *par
     auto *filterLabel = new QLabel(QStringLiteral("&Find:"), this);
     filterLabel->setBuddy(m_filter);
 
-    m_list = new QTableView(this);
-    m_list->setObjectName(QStringLiteral("InvoiceList"));
-    m_list->setAccessibleName(QStringLiteral("Saved invoices"));
-    m_list->setAccessibleDescription(
-        QStringLiteral("Enter or a double click opens the selected invoice; the Delete key deletes it."));
-    m_list->setModel(m_model);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setTabKeyNavigation(false);
-    m_list->setWordWrap(false);
-    m_list->verticalHeader()->hide();
-    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_list->horizontalHeader()->setSectionResizeMode(ArchiveListModel::CustomerCol, QHeaderView::Stretch);
+    m_list
+        = MakeListView(this, m_model, QStringLiteral("InvoiceList"), QStringLiteral("Saved invoices"),
+                       QStringLiteral("Enter or a double click opens the selected invoice; the Delete key deletes it."),
+                       ArchiveListModel::CustomerCol, ArchiveListModel::NumberCol);
     m_list->setColumnWidth(ArchiveListModel::NumberCol, 80);
     m_list->setColumnWidth(ArchiveListModel::DateCol, 150);
     m_list->setColumnWidth(ArchiveListModel::TotalCol, 110);
-    m_list->horizontalHeader()->setSortIndicator(ArchiveListModel::NumberCol, Qt::AscendingOrder);
-    m_list->setSortingEnabled(true);
     m_list->installEventFilter(this);
     m_filter->installEventFilter(this);
 

@@ -1,6 +1,7 @@
 #include "dialogs/receivables_window.h"
 
 #include "books/cents.h"
+#include "dialogs/list_view.h"
 #include "dialogs/receivables_model.h"
 
 #include <QBarCategoryAxis>
@@ -68,20 +69,9 @@ ReceivablesWindow::ReceivablesWindow(const QDate &asOf, QWidget *parent)
     asOfLabel->setBuddy(m_asOf);
     connect(m_asOf, &QDateEdit::dateChanged, this, [this] { refresh(); });
 
-    m_list = new QTableView(this);
-    m_list->setObjectName(QStringLiteral("ReceivablesList"));
-    m_list->setAccessibleName(QStringLiteral("Open invoices"));
-    m_list->setAccessibleDescription(QStringLiteral("Enter or a double click opens the selected invoice."));
-    m_list->setModel(m_model);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setTabKeyNavigation(false);
-    m_list->setWordWrap(false);
-    m_list->verticalHeader()->hide();
-    m_list->horizontalHeader()->setSectionResizeMode(ReceivablesModel::CustomerCol, QHeaderView::Stretch);
-    m_list->horizontalHeader()->setSortIndicator(ReceivablesModel::NumberCol, Qt::AscendingOrder);
-    m_list->setSortingEnabled(true);
+    m_list = MakeListView(this, m_model, QStringLiteral("ReceivablesList"), QStringLiteral("Open invoices"),
+                          QStringLiteral("Enter or a double click opens the selected invoice."),
+                          ReceivablesModel::CustomerCol, ReceivablesModel::NumberCol);
     m_list->installEventFilter(this);
     connect(m_list, &QTableView::doubleClicked, this, [this] { openSelected(); });
 
