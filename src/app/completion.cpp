@@ -40,6 +40,20 @@ QString CustomerRow(const QString &block)
     return row;
 }
 
+// The window moved, changed size or gave way to another one.
+bool LeavesWindow(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString ItemRow(const KnownItem &item)
 {
     return item.amount.isEmpty() ? item.description : item.description + Dash + item.amount;
@@ -183,6 +197,9 @@ CustomerCompletion::CustomerCompletion(QPlainTextEdit *memo, InvoiceForm &form, 
 {
     m_list->chosen = [this](int row) { choose(row); };
     memo->installEventFilter(this);
+    // The list is a window of its own: it must not stay behind where the window was.
+    m_window = memo->window();
+    memo->window()->installEventFilter(this);
     connect(memo, &QPlainTextEdit::textChanged, this, [this] {
         if (m_keyPending)
             m_typed = true;
@@ -195,9 +212,15 @@ CustomerCompletion::CustomerCompletion(QPlainTextEdit *memo, InvoiceForm &form, 
 
 bool CustomerCompletion::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_window && m_list && LeavesWindow(event))
+        m_list->hide();
     if (watched != m_watched || !m_list)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::FocusIn:
+        // Read ahead: the suggestions are ready by the second letter.
+        m_book.index();
+        break;
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
         switch (m_list->key(key)) {
@@ -294,6 +317,8 @@ ItemCompletion::ItemCompletion(GridView *grid, GridModel &items, ReuseBook &book
             m_grid->commitOpenEditor();
     };
     connect(grid, &GridView::editorOpened, this, &ItemCompletion::editorOpened);
+    m_window = grid->window();
+    grid->window()->installEventFilter(this);
     connect(&book, &ReuseBook::indexRead, this, [this] {
         if (m_waiting || (m_list && m_list->isVisible()))
             refresh();
@@ -308,6 +333,7 @@ void ItemCompletion::editorOpened(QWidget *editor, const QModelIndex &index)
     m_editor = line;
     m_watched = line;
     m_cell = index;
+    m_book.index();
     line->installEventFilter(this);
     connect(line, &QLineEdit::textEdited, this, [this, line] {
         if (line == m_editor)
@@ -322,6 +348,8 @@ void ItemCompletion::editorOpened(QWidget *editor, const QModelIndex &index)
 
 bool ItemCompletion::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_window && m_list && LeavesWindow(event))
+        m_list->hide();
     if (watched != m_watched || !m_list)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {

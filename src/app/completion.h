@@ -98,6 +98,7 @@ private:
     QPointer<QPlainTextEdit> m_memo;
     // What the filter compares events with: a memo on its way out is a plain QObject by then.
     const QObject *m_watched;
+    const QObject *m_window;
     InvoiceForm &m_form;
     ReuseBook &m_book;
     QPointer<CompletionList> m_list;
@@ -130,6 +131,7 @@ private:
     QPointer<CompletionList> m_list;
     QPointer<QLineEdit> m_editor;
     const QObject *m_watched = nullptr; // the editor, compared with also while it is destroyed
+    const QObject *m_window;
     QPersistentModelIndex m_cell;
     std::shared_ptr<const ReuseIndex> m_offeredFrom;
     std::vector<int> m_offered;

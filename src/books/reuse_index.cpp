@@ -6,9 +6,10 @@
 #include "storage/json_document.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <limits>
+#include <unordered_map>
 
 namespace tally {
 
@@ -31,8 +32,34 @@ bool Blank(const QString &text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
+QString FromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The entries of an item column as loading the invoice reads them into the grid, as UTF-8.
+void ColumnOf(const JsonDocument &doc, const Node &value, const QString &heading, std::vector<std::string> &out)
+{
+    out.clear();
+    if (value.kind == Kind::Array) {
+        std::string text;
+        doc.visitChildren(value, [&](const Node &child) {
+            if (doc.scalarText(child, text))
+                out.push_back(text);
+            return out.size() < static_cast<std::size_t>(ItemGridRows);
+        });
+        return;
+    }
+    // Lists written by hand as one text or as an object: rare, read the store's way.
+    QStringList texts;
+    TextListOf(doc, value, texts, heading, ItemGridRows);
+    for (const QString &text : texts)
+        out.push_back(text.toStdString());
+}
+
 // Gathers the distinct customers and items while the archive loads, one invoice at a time: an
-// invoice's members are read as the parser reaches them, so the archive is read once.
+// invoice's members are read as the parser reaches them, so the archive is read once. Texts are
+// compared as the file's UTF-8 and made QStrings only for the entries kept.
 class ReuseReader : public json::LoadWatcher
 {
 public:
@@ -46,8 +73,8 @@ public:
             return;
         m_reading = true;
         m_number = number;
-        m_customer = DefaultCustomerInfo;
-        m_shipping = DefaultShippingInfo;
+        m_customer = m_defaultCustomer;
+        m_shipping = m_defaultShipping;
         m_descriptions.clear();
         m_amounts.clear();
     }
@@ -59,18 +86,20 @@ public:
         std::string decoded;
         const std::string_view name = NameOf(m_doc, member, decoded);
         if (name == "customer_info") {
-            m_customer = TextOf(m_doc, member, DefaultCustomerInfo);
+            if (!m_doc.scalarText(member, m_customer))
+                m_customer = m_defaultCustomer;
         } else if (name == "shipping_info") {
-            m_shipping = TextOf(m_doc, member, DefaultShippingInfo);
+            if (!m_doc.scalarText(member, m_shipping))
+                m_shipping = m_defaultShipping;
         } else if (name == "items" && member.kind == Kind::Object) {
             m_doc.visitChildren(member, [this](const Node &column) {
                 std::string columnDecoded;
                 const std::string_view columnName = NameOf(m_doc, column, columnDecoded);
                 // Only the lines the grid shows count, as loading the invoice would show them.
                 if (columnName == "item_column")
-                    TextListOf(m_doc, column, m_descriptions, ItemHeadings.at(ItemDescriptionCol), ItemGridRows);
+                    ColumnOf(m_doc, column, ItemHeadings.at(ItemDescriptionCol), m_descriptions);
                 else if (columnName == "amount_column")
-                    TextListOf(m_doc, column, m_amounts, ItemHeadings.at(ItemAmountCol), ItemGridRows);
+                    ColumnOf(m_doc, column, ItemHeadings.at(ItemAmountCol), m_amounts);
                 return true;
             });
         }
@@ -82,56 +111,79 @@ public:
         if (!m_reading)
             return;
         m_reading = false;
-        if (m_customer != DefaultCustomerInfo && !Blank(FirstLineOf(m_customer))) {
-            auto found = m_customerAt.constFind(m_customer);
-            if (found == m_customerAt.cend()) {
-                m_customerAt.insert(m_customer, customers.size());
-                customers.push_back({m_number, m_customer, m_shipping});
-            } else if (customers[*found].number < m_number) {
-                customers[*found].number = m_number;
-                customers[*found].shippingInfo = m_shipping;
-            }
-        }
+        fileCustomer();
         // Row 0 holds the heading.
-        for (qsizetype row = 1; row < m_descriptions.size(); ++row) {
-            const QString &description = m_descriptions.at(row);
-            if (Blank(description))
-                continue;
-            const QString amount = m_amounts.value(row);
-            auto found = m_itemAt.constFind(description);
-            if (found == m_itemAt.cend()) {
-                m_itemAt.insert(description, items.size());
-                items.push_back({m_number, description, amount});
-                m_amountFrom.push_back(amount.isEmpty() ? 0 : m_number);
-                continue;
-            }
-            KnownItem &item = items[*found];
-            item.number = std::max(item.number, m_number);
-            // The amount last used: the newest invoice that gave the description one.
-            int &amountFrom = m_amountFrom[*found];
-            if (!amount.isEmpty() && m_number >= amountFrom) {
-                item.amount = amount;
-                amountFrom = m_number;
-            }
-        }
+        for (std::size_t row = 1; row < m_descriptions.size(); ++row)
+            fileItem(m_descriptions[row], row < m_amounts.size() ? m_amounts[row] : std::string());
     }
 
     std::vector<KnownCustomer> customers;
     std::vector<KnownItem> items;
 
 private:
-    const JsonDocument &m_doc; // being loaded, the members' text
+    static constexpr std::size_t Skipped = std::numeric_limits<std::size_t>::max();
 
-    QHash<QString, std::size_t> m_customerAt;
-    QHash<QString, std::size_t> m_itemAt;
+    void fileCustomer()
+    {
+        auto [at, added] = m_customerAt.try_emplace(m_customer, customers.size());
+        if (added) {
+            QString block = FromUtf8(m_customer);
+            // A fresh invoice's block, or one without a first line, names no customer.
+            if (m_customer == m_defaultCustomer || Blank(FirstLineOf(block))) {
+                at->second = Skipped;
+                return;
+            }
+            customers.push_back({m_number, std::move(block), FromUtf8(m_shipping)});
+            return;
+        }
+        if (at->second == Skipped)
+            return;
+        KnownCustomer &customer = customers[at->second];
+        if (customer.number < m_number) {
+            customer.number = m_number;
+            customer.shippingInfo = FromUtf8(m_shipping);
+        }
+    }
+
+    void fileItem(const std::string &description, const std::string &amount)
+    {
+        auto [at, added] = m_itemAt.try_emplace(description, items.size());
+        if (added) {
+            QString text = FromUtf8(description);
+            if (Blank(text)) {
+                at->second = Skipped;
+                return;
+            }
+            items.push_back({m_number, std::move(text), FromUtf8(amount)});
+            m_amountFrom.push_back(amount.empty() ? 0 : m_number);
+            return;
+        }
+        if (at->second == Skipped)
+            return;
+        KnownItem &item = items[at->second];
+        item.number = std::max(item.number, m_number);
+        // The amount last used: the newest invoice that gave the description one.
+        int &amountFrom = m_amountFrom[at->second];
+        if (!amount.empty() && m_number >= amountFrom) {
+            item.amount = FromUtf8(amount);
+            amountFrom = m_number;
+        }
+    }
+
+    const JsonDocument &m_doc; // being loaded, the members' text
+    const std::string m_defaultCustomer = DefaultCustomerInfo.toStdString();
+    const std::string m_defaultShipping = DefaultShippingInfo.toStdString();
+
+    std::unordered_map<std::string, std::size_t> m_customerAt;
+    std::unordered_map<std::string, std::size_t> m_itemAt;
     std::vector<int> m_amountFrom; // per item: the invoice its amount comes from, 0 for none
 
     bool m_reading = false;
     int m_number = 0;
-    QString m_customer;
-    QString m_shipping;
-    QStringList m_descriptions;
-    QStringList m_amounts;
+    std::string m_customer;
+    std::string m_shipping;
+    std::vector<std::string> m_descriptions;
+    std::vector<std::string> m_amounts;
 };
 
 } // namespace
