@@ -150,6 +150,7 @@ bool GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
         // The focus moves into the editor: a screen reader names it, not the cell behind it.
         if (const auto *grid = qobject_cast<const GridModel *>(model()))
             editor->setAccessibleName(grid->placeName(index));
+        emit editorOpened(editor, index);
     }
     return true;
 }

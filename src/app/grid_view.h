@@ -34,6 +34,11 @@ public:
     // Whether the cell's text is wider than the cell, so the grid shows it cut off.
     bool textCutOff(const QModelIndex &index) const;
 
+signals:
+    // A cell's editor opened, after the grid's own filters on it: a filter installed now sees the
+    // editor's keys first.
+    void editorOpened(QWidget *editor, const QModelIndex &index);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;

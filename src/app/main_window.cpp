@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/app_info.h"
+#include "app/completion.h"
 #include "app/grid_view.h"
 #include "app/key_filter.h"
 #include "books/customers.h"
@@ -120,6 +121,8 @@ TMainForm::TMainForm(Prompts &prompts, PrinterService &printer, const QString &c
             return opened;
         });
     buildPaymentsMenu();
+    m_completion
+        = std::make_unique<InvoiceCompletion>(CustomerInfoMemo, ItemsGrid, m_items, *this, m_session->archiveFile());
 }
 
 TMainForm::~TMainForm()

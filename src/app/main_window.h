@@ -27,6 +27,7 @@ namespace tally {
 
 class GridView;
 class FittedImage;
+class InvoiceCompletion;
 class PrinterService;
 class Prompts;
 
@@ -186,6 +187,7 @@ private:
     std::unique_ptr<PaymentDesk> m_paymentDesk;
     std::unique_ptr<PaymentCommands> m_paymentCommands;
     QMenu *m_paymentsMenu = nullptr;
+    std::unique_ptr<InvoiceCompletion> m_completion;
 };
 
 } // namespace tally

@@ -1,0 +1,270 @@
+#include "books/reuse_index.h"
+
+#include "invoice/invoice_design.h"
+#include "storage/archive_list.h"
+#include "storage/json_config.h"
+#include "storage/json_document.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+namespace tally {
+
+namespace {
+
+using Kind = JsonDocument::Kind;
+using Node = JsonDocument::Node;
+
+std::string_view NameOf(const JsonDocument &doc, const Node &member, std::string &decoded)
+{
+    std::string_view name;
+    if (doc.plainName(member, name))
+        return name;
+    decoded = doc.name(member);
+    return decoded;
+}
+
+bool Blank(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+QString FromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The entries of an item column as loading the invoice reads them into the grid, as UTF-8.
+void ColumnOf(const JsonDocument &doc, const Node &value, const QString &heading, std::vector<std::string> &out)
+{
+    out.clear();
+    if (value.kind == Kind::Array) {
+        std::string text;
+        doc.visitChildren(value, [&](const Node &child) {
+            if (doc.scalarText(child, text))
+                out.push_back(text);
+            return out.size() < static_cast<std::size_t>(ItemGridRows);
+        });
+        return;
+    }
+    // Lists written by hand as one text or as an object: rare, read the store's way.
+    QStringList texts;
+    TextListOf(doc, value, texts, heading, ItemGridRows);
+    for (const QString &text : texts)
+        out.push_back(text.toStdString());
+}
+
+// Gathers the distinct customers and items while the archive loads, one invoice at a time: an
+// invoice's members are read as the parser reaches them, so the archive is read once. Texts are
+// compared as the file's UTF-8 and made QStrings only for the entries kept.
+class ReuseReader : public json::LoadWatcher
+{
+public:
+    explicit ReuseReader(const JsonDocument &doc) : m_doc(doc) { }
+
+    void memberStarts(const Node &member) override
+    {
+        finish();
+        int number = 0;
+        if (!IsInvoiceMember(m_doc, member, number))
+            return;
+        m_reading = true;
+        m_number = number;
+        m_customer = m_defaultCustomer;
+        m_shipping = m_defaultShipping;
+        m_descriptions.clear();
+        m_amounts.clear();
+    }
+
+    void innerMember(const Node &member) override
+    {
+        if (!m_reading)
+            return;
+        std::string decoded;
+        const std::string_view name = NameOf(m_doc, member, decoded);
+        if (name == "customer_info") {
+            if (!m_doc.scalarText(member, m_customer))
+                m_customer = m_defaultCustomer;
+        } else if (name == "shipping_info") {
+            if (!m_doc.scalarText(member, m_shipping))
+                m_shipping = m_defaultShipping;
+        } else if (name == "items" && member.kind == Kind::Object) {
+            m_doc.visitChildren(member, [this](const Node &column) {
+                std::string columnDecoded;
+                const std::string_view columnName = NameOf(m_doc, column, columnDecoded);
+                // Only the lines the grid shows count, as loading the invoice would show them.
+                if (columnName == "item_column")
+                    ColumnOf(m_doc, column, ItemHeadings.at(ItemDescriptionCol), m_descriptions);
+                else if (columnName == "amount_column")
+                    ColumnOf(m_doc, column, ItemHeadings.at(ItemAmountCol), m_amounts);
+                return true;
+            });
+        }
+    }
+
+    // Files the invoice read last.
+    void finish()
+    {
+        if (!m_reading)
+            return;
+        m_reading = false;
+        fileCustomer();
+        // Row 0 holds the heading.
+        for (std::size_t row = 1; row < m_descriptions.size(); ++row)
+            fileItem(m_descriptions[row], row < m_amounts.size() ? m_amounts[row] : std::string());
+    }
+
+    std::vector<KnownCustomer> customers;
+    std::vector<KnownItem> items;
+
+private:
+    static constexpr std::size_t Skipped = std::numeric_limits<std::size_t>::max();
+
+    void fileCustomer()
+    {
+        auto [at, added] = m_customerAt.try_emplace(m_customer, customers.size());
+        if (added) {
+            QString block = FromUtf8(m_customer);
+            // A fresh invoice's block, or one without a first line, names no customer.
+            if (m_customer == m_defaultCustomer || Blank(FirstLineOf(block))) {
+                at->second = Skipped;
+                return;
+            }
+            customers.push_back({m_number, std::move(block), FromUtf8(m_shipping)});
+            return;
+        }
+        if (at->second == Skipped)
+            return;
+        KnownCustomer &customer = customers[at->second];
+        if (customer.number < m_number) {
+            customer.number = m_number;
+            customer.shippingInfo = FromUtf8(m_shipping);
+        }
+    }
+
+    void fileItem(const std::string &description, const std::string &amount)
+    {
+        auto [at, added] = m_itemAt.try_emplace(description, items.size());
+        if (added) {
+            QString text = FromUtf8(description);
+            if (Blank(text)) {
+                at->second = Skipped;
+                return;
+            }
+            items.push_back({m_number, std::move(text), FromUtf8(amount)});
+            m_amountFrom.push_back(amount.empty() ? 0 : m_number);
+            return;
+        }
+        if (at->second == Skipped)
+            return;
+        KnownItem &item = items[at->second];
+        item.number = std::max(item.number, m_number);
+        // The amount last used: the newest invoice that gave the description one.
+        int &amountFrom = m_amountFrom[at->second];
+        if (!amount.empty() && m_number >= amountFrom) {
+            item.amount = FromUtf8(amount);
+            amountFrom = m_number;
+        }
+    }
+
+    const JsonDocument &m_doc; // being loaded, the members' text
+    const std::string m_defaultCustomer = DefaultCustomerInfo.toStdString();
+    const std::string m_defaultShipping = DefaultShippingInfo.toStdString();
+
+    std::unordered_map<std::string, std::size_t> m_customerAt;
+    std::unordered_map<std::string, std::size_t> m_itemAt;
+    std::vector<int> m_amountFrom; // per item: the invoice its amount comes from, 0 for none
+
+    bool m_reading = false;
+    int m_number = 0;
+    std::string m_customer;
+    std::string m_shipping;
+    std::vector<std::string> m_descriptions;
+    std::vector<std::string> m_amounts;
+};
+
+} // namespace
+
+QString FirstLineOf(const QString &text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+        ++end;
+    return text.left(end);
+}
+
+ArchiveStamp StampOf(const QString &archiveFile)
+{
+    const QFileInfo info(archiveFile);
+    ArchiveStamp stamp;
+    stamp.exists = info.exists();
+    if (stamp.exists) {
+        stamp.size = info.size();
+        stamp.modified = info.lastModified().toMSecsSinceEpoch();
+        stamp.changed = info.metadataChangeTime().toMSecsSinceEpoch();
+    }
+    return stamp;
+}
+
+std::vector<int> MatchNewestFirst(const std::vector<QString> &keys, const QString &typed, int limit)
+{
+    std::vector<int> starting;
+    std::vector<int> containing;
+    if (typed.isEmpty() || limit <= 0)
+        return starting;
+    const QString needle = typed.toCaseFolded();
+    const auto count = static_cast<int>(keys.size());
+    for (int i = 0; i < count && static_cast<int>(starting.size()) < limit; ++i) {
+        const QString &key = keys[static_cast<std::size_t>(i)];
+        const qsizetype at = key.indexOf(needle);
+        if (at == 0)
+            starting.push_back(i);
+        else if (at > 0 && static_cast<int>(containing.size()) < limit)
+            containing.push_back(i);
+    }
+    const std::size_t rest = static_cast<std::size_t>(limit) - starting.size();
+    starting.insert(starting.end(), containing.begin(), containing.begin() + std::min(rest, containing.size()));
+    return starting;
+}
+
+ReuseIndex::ReuseIndex(std::vector<KnownCustomer> customers, std::vector<KnownItem> items)
+    : m_customers(std::move(customers)), m_items(std::move(items))
+{
+    // Newest first; equal numbers keep the order they came in.
+    std::stable_sort(m_customers.begin(), m_customers.end(),
+                     [](const KnownCustomer &a, const KnownCustomer &b) { return a.number > b.number; });
+    std::stable_sort(m_items.begin(), m_items.end(),
+                     [](const KnownItem &a, const KnownItem &b) { return a.number > b.number; });
+    m_customerKeys.reserve(m_customers.size());
+    for (const KnownCustomer &customer : m_customers)
+        m_customerKeys.push_back(FirstLineOf(customer.customerInfo).toCaseFolded());
+    m_itemKeys.reserve(m_items.size());
+    for (const KnownItem &item : m_items)
+        m_itemKeys.push_back(item.description.toCaseFolded());
+}
+
+ReuseIndex ReuseIndex::Read(const QString &archiveFile)
+{
+    if (!QFileInfo::exists(archiveFile))
+        return ReuseIndex();
+    JsonDocument doc;
+    ReuseReader reader(doc);
+    LoadJsonFile(archiveFile, doc, &reader);
+    reader.finish();
+    return ReuseIndex(std::move(reader.customers), std::move(reader.items));
+}
+
+std::vector<int> ReuseIndex::customersMatching(const QString &typed, int limit) const
+{
+    return MatchNewestFirst(m_customerKeys, typed, limit);
+}
+
+std::vector<int> ReuseIndex::itemsMatching(const QString &typed, int limit) const
+{
+    return MatchNewestFirst(m_itemKeys, typed, limit);
+}
+
+} // namespace tally
