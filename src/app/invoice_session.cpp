@@ -384,7 +384,7 @@ QString InvoiceSession::paymentsNote(int number, bool staying) const
 {
     PaymentRecord record;
     try {
-        record = LoadPaymentBook(PaymentsFile(m_configFolder)).recordFor(number);
+        record = PaymentsStore(PaymentsFile(m_configFolder)).record(number);
     } catch (const StoreError &) {
         return QString();
     }

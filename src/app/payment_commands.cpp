@@ -56,13 +56,11 @@ void PaymentCommands::paymentTerms()
     const int number = m_desk.savedInvoice();
     if (number == 0)
         return;
-    PaymentTermsDialog dialog(number, m_desk.record(number).terms, m_desk.defaultTerms(), &m_window);
+    const PaymentDesk::Terms before = m_desk.terms(number);
+    PaymentTermsDialog dialog(number, before.invoice, before.defaults, &m_window);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (dialog.defaultTerms() != m_desk.defaultTerms())
-        m_desk.setDefaultTerms(dialog.defaultTerms());
-    if (dialog.invoiceTerms() != m_desk.record(number).terms)
-        m_desk.setTerms(number, dialog.invoiceTerms());
+    m_desk.setTerms(number, PaymentDesk::Terms {dialog.invoiceTerms(), dialog.defaultTerms()});
 }
 
 void PaymentCommands::voidInvoice()

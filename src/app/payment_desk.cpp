@@ -26,7 +26,8 @@ QString PaymentDesk::paymentsFile() const
 bool PaymentDesk::checkBook()
 {
     try {
-        LoadPaymentBook(paymentsFile());
+        // Reading the file is the check; its records are read when a command needs them.
+        PaymentsStore store(paymentsFile());
         m_available = true;
     } catch (const StoreError &error) {
         m_available = false;
@@ -70,12 +71,13 @@ bool PaymentDesk::shownTotal(int number, qint64 &cents)
 
 PaymentRecord PaymentDesk::record(int number) const
 {
-    return OnFile(paymentsFile(), [&] { return PaymentsStore(paymentsFile()).record(number); });
+    return PaymentsStore(paymentsFile()).record(number);
 }
 
-int PaymentDesk::defaultTerms() const
+PaymentDesk::Terms PaymentDesk::terms(int number) const
 {
-    return OnFile(paymentsFile(), [&] { return PaymentsStore(paymentsFile()).defaultTerms(); });
+    const PaymentsStore store(paymentsFile());
+    return Terms {store.record(number).terms, store.defaultTerms()};
 }
 
 bool PaymentDesk::change(const std::function<void(PaymentsStore &store)> &work)
@@ -122,18 +124,17 @@ bool PaymentDesk::removePayment(int number, int index, const Payment &expected)
     return removed;
 }
 
-void PaymentDesk::setTerms(int number, int days)
+void PaymentDesk::setTerms(int number, const Terms &terms)
 {
     change([&](PaymentsStore &store) {
+        if (store.defaultTerms() != terms.defaults)
+            store.setDefaultTerms(terms.defaults);
         PaymentRecord record = store.record(number);
-        record.terms = days;
-        store.put(number, record);
+        if (record.terms != terms.invoice) {
+            record.terms = terms.invoice;
+            store.put(number, record);
+        }
     });
-}
-
-void PaymentDesk::setDefaultTerms(int days)
-{
-    change([&](PaymentsStore &store) { store.setDefaultTerms(days); });
 }
 
 void PaymentDesk::setVoid(int number, bool isVoid, const QString &reason)

@@ -37,13 +37,19 @@ public:
     bool shownTotal(int number, qint64 &cents);
 
     PaymentRecord record(int number) const;
-    int defaultTerms() const;
+    // The invoice's terms and the default for new invoices, in one reading of the file.
+    struct Terms
+    {
+        int invoice;
+        int defaults;
+    };
+    Terms terms(int number) const;
 
     void addPayment(int number, const Payment &payment);
     // Removes the payment at index (in the record's order); false when the record changed.
     bool removePayment(int number, int index, const Payment &expected);
-    void setTerms(int number, int days);
-    void setDefaultTerms(int days);
+    // Writes what differs from before, in one change of the file.
+    void setTerms(int number, const Terms &terms);
     void setVoid(int number, bool isVoid, const QString &reason);
 
     // Every archived invoice's standing on asOf, and the receivables aged on it.
