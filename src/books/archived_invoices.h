@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace tally {
+
+// One item line of an archived invoice, as the grid would show it.
+struct ArchivedItem
+{
+    QString description, quantity, amount, total;
+};
+
+// A tax that counts on an archived invoice: named, with a percentage, and ticked.
+struct ArchivedTax
+{
+    QString name, percent;
+};
+
+// What a report or an export reads of one archived invoice.
+struct ArchivedInvoice
+{
+    int number = 0;
+    QString date;
+    QString customerInfo; // lines joined by CR LF, as stored
+    QString shippingInfo;
+    QString shipping; // the Shipping box as stored
+    QStringList totals; // Subtotal, Tax Total, Shipping, Total
+    std::vector<ArchivedTax> taxes; // the ticked taxes with a name and a percentage, in grid order
+    std::vector<ArchivedItem> items; // the grid's rows below the heading, up to the last one stored
+
+    QString total(int row) const { return row < totals.size() ? totals.at(row) : QString(); }
+};
+
+// The parts of an invoice a reader wants beyond its number, date and totals, which come always.
+enum ArchivedParts : unsigned {
+    ArchivedBlocks = 1, // the customer and shipping blocks
+    ArchivedTaxes = 2,
+    ArchivedItems = 4,
+    ArchivedShipping = 8,
+};
+
+// Passes every archived invoice to take, in archive order, while the archive loads: one pass
+// over the file, and only the parts asked for are decoded. Members missing from an invoice
+// read as loading it would read them. A missing archive holds none; a damaged one raises the
+// store's error.
+void ReadArchivedInvoices(const QString &archiveFile, unsigned parts,
+                          const std::function<void(const ArchivedInvoice &)> &take);
+
+} // namespace tally
