@@ -60,8 +60,13 @@ bool ReadCents(const QString &text, qint64 &cents)
 
 QString CentsText(qint64 cents)
 {
+    return QLatin1Char('$') + DecimalText(cents);
+}
+
+QString DecimalText(qint64 cents)
+{
     const qint64 magnitude = cents < 0 ? -cents : cents;
-    return QStringLiteral("$%1%2.%3")
+    return QStringLiteral("%1%2.%3")
         .arg(cents < 0 ? QStringLiteral("-") : QString())
         .arg(magnitude / 100)
         .arg(magnitude % 100, 2, 10, QLatin1Char('0'));

@@ -14,5 +14,7 @@ bool ReadCents(const QString &text, qint64 &cents);
 // The money text of an amount in cents, as the invoice writes amounts: 11200 → "$112.00",
 // -5 → "$-0.05".
 QString CentsText(qint64 cents);
+// The same without the "$", as spreadsheets read a number: 11200 → "112.00", -5 → "-0.05".
+QString DecimalText(qint64 cents);
 
 } // namespace tally
