@@ -2,7 +2,9 @@
 
 #include "app/version.h"
 
+#include <QStandardPaths>
 #include <QUrl>
+#include <algorithm>
 
 namespace tally {
 
@@ -10,7 +12,18 @@ namespace {
 
 const char *const CommandName = "tallyvane";
 
+QString UsageLine(const QString &mistake)
+{
+    return QStringLiteral("%1: %2 (try '%1 --help')\n").arg(QLatin1String(CommandName), mistake);
+}
+
 } // namespace
+
+QString DefaultConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + ProgramName()
+        + QLatin1Char('/');
+}
 
 QString ProgramName()
 {
@@ -53,6 +66,16 @@ QIcon ProgramIcon()
 CommandLineAnswer AnswerCommandLine(const QStringList &arguments)
 {
     CommandLineAnswer answer;
+    if (std::any_of(arguments.begin(), arguments.end(), IsHeadlessOption)) {
+        answer.startProgram = false;
+        QString mistake;
+        answer.runJob = ReadHeadlessJob(arguments, answer.job, mistake);
+        if (!answer.runJob) {
+            answer.exitCode = 2;
+            answer.error = UsageLine(mistake);
+        }
+        return answer;
+    }
     bool help = false;
     bool version = false;
     for (const QString &argument : arguments) {
@@ -65,8 +88,7 @@ CommandLineAnswer AnswerCommandLine(const QStringList &arguments)
                                                                        : QStringLiteral("unexpected argument");
             answer.startProgram = false;
             answer.exitCode = 2;
-            answer.error
-                = QStringLiteral("%1: %2 '%3' (try '%1 --help')\n").arg(QLatin1String(CommandName), what, argument);
+            answer.error = UsageLine(QStringLiteral("%1 '%2'").arg(what, argument));
             return answer;
         }
     }
@@ -74,13 +96,30 @@ CommandLineAnswer AnswerCommandLine(const QStringList &arguments)
         answer.startProgram = false;
         answer.output
             = QStringLiteral("Usage: %1 [--help | --version]\n"
+                             "       %1 --report tax --from DATE --to DATE [--basis invoice|payment] --csv FILE\n"
+                             "       %1 --receivables [--as-of DATE] --csv FILE\n"
+                             "       %1 --export register|xero|quickbooks FILE [--from DATE] [--to DATE]\n"
+                             "       %1 --export-pdf NUMBER FILE\n"
                              "\n"
                              "%2 %3.\n"
                              "It opens one window; every command is a button or a menu item there.\n"
+                             "The options below --version run a report or an export without a window: they read\n"
+                             "the archive, change nothing in it, and write FILE. Dates are written YYYY-MM-DD.\n"
                              "Its files live in ~/.local/share/%2/.\n"
                              "\n"
                              "  -h, --help     show this help and exit\n"
-                             "  -v, --version  show the name and version and exit\n")
+                             "  -v, --version  show the name and version and exit\n"
+                             "  --report       write the tax and sales report of a period as CSV\n"
+                             "  --basis        count invoices by their date (invoice, the default) or by payments\n"
+                             "  --receivables  write who owes what, aged by days overdue, as CSV\n"
+                             "  --as-of        the day the receivables are aged on (default: today)\n"
+                             "  --export       write a period's invoices for an accountant's program\n"
+                             "  --from, --to   the first and the last day of the period (both included)\n"
+                             "  --csv          the CSV file to write\n"
+                             "  --export-pdf   write one invoice as a PDF file, as Export PDF does\n"
+                             "\n"
+                             "Exit status: 0 done; 1 a file could not be read or written (the message names it);\n"
+                             "2 a mistake on the command line.\n")
                   .arg(QLatin1String(CommandName), ProgramName(), QStringLiteral(TALLYVANE_DESCRIPTION).toLower());
     } else if (version) {
         answer.startProgram = false;

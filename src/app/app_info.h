@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/headless_jobs.h"
+
 #include <QIcon>
 #include <QString>
 #include <QStringList>
@@ -25,11 +27,17 @@ QString DesktopFileName();
 // The program's icon in every size the desktop's icon theme gets, compiled in.
 QIcon ProgramIcon();
 
-// What the command line asks for. The program has no options that change what it does: it
-// answers --help and --version and refuses anything else with one line, before any window.
+// The configuration folder, ending with "/": the program's folder in the user's data folder.
+QString DefaultConfigFolder();
+
+// What the command line asks for: the window, which no option changes; --help or --version;
+// or a report or export run without a window. Anything else is refused with one line, before
+// any window.
 struct CommandLineAnswer
 {
     bool startProgram = true;
+    bool runJob = false; // run job instead of the window
+    HeadlessJob job;
     int exitCode = 0; // when not starting
     QString output; // for standard output
     QString error; // for standard error

@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTextDocument>
 #include <exception>
@@ -121,6 +120,14 @@ TMainForm::TMainForm(Prompts &prompts, PrinterService &printer, const QString &c
             return opened;
         });
     buildPaymentsMenu();
+    m_reportCommands = std::make_unique<ReportCommands>(
+        *this, *m_session, m_prompts, m_printer, [this](const std::function<void()> &command) { guard(command); },
+        [this](int number) {
+            bool opened = false;
+            guard([&] { opened = m_session->open(number); });
+            return opened;
+        });
+    buildReportsMenu();
     m_completion
         = std::make_unique<InvoiceCompletion>(CustomerInfoMemo, ItemsGrid, m_items, *this, m_session->archiveFile());
 }
@@ -246,8 +253,7 @@ void TMainForm::FormCreate()
     QCoreApplication::setApplicationName(ProgramName());
     StartFolder = QDir::currentPath();
     if (ConfigFolder.isEmpty())
-        ConfigFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
-            + ProgramName() + QLatin1Char('/');
+        ConfigFolder = DefaultConfigFolder();
     else if (!ConfigFolder.endsWith(QLatin1Char('/')))
         ConfigFolder += QLatin1Char('/');
     FirstActivation = true;

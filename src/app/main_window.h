@@ -5,6 +5,7 @@
 #include "app/output_commands.h"
 #include "app/payment_commands.h"
 #include "app/payment_desk.h"
+#include "app/report_commands.h"
 #include "invoice/grid_model.h"
 #include "invoice/invoice_form.h"
 #include "storage/settings.h"
@@ -89,6 +90,7 @@ public:
     void showCustomers();
     void exportArchiveCsv();
     PaymentCommands &payments() { return *m_paymentCommands; }
+    ReportCommands &reports() { return *m_reportCommands; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -102,6 +104,7 @@ private:
     void buildMenu();
     void buildArchiveMenu();
     void buildPaymentsMenu();
+    void buildReportsMenu();
     QAction *makeAction(const char *name, const QString &text, const QKeySequence &shortcut, const QString &hint,
                         std::function<void()> handler);
 
@@ -187,6 +190,7 @@ private:
     std::unique_ptr<PaymentDesk> m_paymentDesk;
     std::unique_ptr<PaymentCommands> m_paymentCommands;
     QMenu *m_paymentsMenu = nullptr;
+    std::unique_ptr<ReportCommands> m_reportCommands;
     std::unique_ptr<InvoiceCompletion> m_completion;
 };
 

@@ -360,4 +360,17 @@ void TMainForm::buildPaymentsMenu()
                                          [this] { m_paymentCommands->receivables(); }));
 }
 
+// After Payments, before Settings.
+void TMainForm::buildReportsMenu()
+{
+    auto *menu = new QMenu(QStringLiteral("&Reports"), this);
+    menu->setObjectName(QStringLiteral("MenuReports"));
+    menuBar()->insertMenu(MenuSettings->menuAction(), menu);
+    menu->addAction(makeAction("MenuTaxReport", QStringLiteral("Tax and Sales Report\u2026"),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), QString(),
+                               [this] { m_reportCommands->taxReport(); }));
+    menu->addAction(makeAction("MenuExportForAccountant", QStringLiteral("Export for Accountant\u2026"), QKeySequence(),
+                               QString(), [this] { m_reportCommands->exportForAccountant(); }));
+}
+
 } // namespace tally

@@ -1,5 +1,6 @@
 #include "app/payment_commands.h"
 
+#include "app/html_output.h"
 #include "app/payment_desk.h"
 #include "books/receivables_report.h"
 #include "dialogs/payment_dialogs.h"
@@ -7,11 +8,7 @@
 #include "dialogs/receivables_window.h"
 #include "storage/durable_file.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QPageSize>
-#include <QPdfWriter>
-#include <QTextDocument>
 
 namespace tally {
 
@@ -114,19 +111,9 @@ void PaymentCommands::exportPdf(const Receivables &shown)
         QStringLiteral("PDF files (*.pdf)"));
     if (!path)
         return;
-    // Written to memory first, so that a failed export never leaves half a file.
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setTitle(QStringLiteral("Receivables as of %1").arg(shown.asOf.toString(Qt::ISODate)));
-        QTextDocument document;
-        document.setHtml(ReceivablesHtml(shown));
-        document.print(&writer);
-    }
-    WriteFileDurably(*path, bytes);
+    WriteFileDurably(
+        *path,
+        HtmlPdf(QStringLiteral("Receivables as of %1").arg(shown.asOf.toString(Qt::ISODate)), ReceivablesHtml(shown)));
 }
 
 } // namespace tally
