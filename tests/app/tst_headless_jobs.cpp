@@ -186,9 +186,14 @@ void HeadlessJobsTest::writesEachFile()
     result = run({"--export-pdf", "2", out("two.pdf")});
     QCOMPARE(result.error, QString());
     QCOMPARE(result.exitCode, 0);
-    const QByteArray pdf = read(out("two.pdf"));
-    QVERIFY(pdf.startsWith("%PDF-"));
-    QVERIFY(pdf.contains("/Title (\xfe\xff") || pdf.contains("Invoice 2"));
+    QVERIFY(read(out("two.pdf")).startsWith("%PDF-"));
+    // The invoice's own texts, as text in the PDF.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {out("two.pdf"), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(words.contains("Bolt & Co") && words.contains("Widgets") && words.contains("$210.00"),
+             qPrintable(words));
 
     // Read-only on the archive: not a byte changed.
     QCOMPARE(read(folder() + "Projects.json"), archiveBefore);
