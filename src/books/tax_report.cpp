@@ -59,6 +59,7 @@ struct TaxFigure
 struct Figures
 {
     bool readable = false; // Subtotal, Shipping and Total are amounts
+    bool taxTicked = false; // a tax counts, even one whose % does not read
     qint64 subtotal = 0, shipping = 0, tax = 0, storedTax = 0, storedTotal = 0;
     std::vector<TaxFigure> taxes;
     QString problem; // why the invoice needs recalculating; empty when it does not
@@ -79,6 +80,7 @@ Figures FiguresOf(const ArchivedInvoice &invoice)
         figures.problem = QStringLiteral("Subtotal, Shipping or Total is not an amount");
         return figures;
     }
+    figures.taxTicked = !invoice.taxes.empty();
     bool percentsRead = true;
     for (const ArchivedTax &tax : invoice.taxes) {
         double percent = 0;
@@ -296,7 +298,7 @@ void TaxReportState::count(const ArchivedInvoice &invoice, const QDate &day, con
     m_report.salesExcludingTax += parts.subtotal;
     m_report.shipping += parts.shipping;
     m_report.tax += counted.tax;
-    if (figures.taxes.empty())
+    if (!figures.taxTicked)
         m_report.zeroRated += parts.subtotal;
     std::vector<const TaxLine *> seen;
     for (std::size_t i = 0; i < figures.taxes.size(); ++i) {
