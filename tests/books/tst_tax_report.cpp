@@ -290,6 +290,8 @@ void TestTaxReport::cashShares_data()
     QTest::addRow("the middle third, its neighbours in other months")
         << QStringList {"2025-12-30|$40.67", "2026-01-15|$40.67", "2026-02-25|$40.66"} << "33.33|1.66|2.34|3.34";
     QTest::addRow("one cent goes to the sales") << QStringList {"2026-01-10|$0.01"} << "0.01|0.00|0.00|0.00";
+    // Rounded each on its own the parts of six cents would come to five (4.92 → 5, the rest → 0).
+    QTest::addRow("the parts add up to the payment") << QStringList {"2026-01-10|$0.06"} << "0.06|0.00|0.00|0.00";
     QTest::addRow("beyond the total sells nothing") << QStringList {"2026-01-10|$150.00"} << "100.00|5.00|7.00|10.00";
     // By date the $50.00 of December comes first, so January's $122.00 pays only the last $72.00.
     QTest::addRow("taken by date, not as stored")
