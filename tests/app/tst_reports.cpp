@@ -212,5 +212,5 @@ void ReportsTest::exportForAccountantRemembersTheCodes()
     form->findChild<QAction *>("MenuExportForAccountant")->trigger();
 }
 
-TV_TEST_MAIN(ReportsTest)
+QTEST_MAIN(ReportsTest)
 #include "tst_reports.moc"
