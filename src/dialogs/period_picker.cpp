@@ -39,6 +39,8 @@ PeriodPicker::PeriodPicker(QWidget *parent) : QWidget(parent)
     m_later->setAccessibleName(QStringLiteral("Later period"));
     m_later->setToolTip(QStringLiteral("The period after"));
     m_later->setAutoDefault(false);
+    for (QPushButton *button : {m_earlier, m_later})
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
     m_from = DayEdit(this, QStringLiteral("FromEdit"));
     m_to = DayEdit(this, QStringLiteral("ToEdit"));
     auto *fromLabel = new QLabel(QStringLiteral("&From:"), this);

@@ -87,7 +87,11 @@ TaxReportWindow::TaxReportWindow(QWidget *parent)
                                  opens, ReportedInvoicesModel::CustomerCol, ReportedInvoicesModel::NumberCol);
     m_apartList = MakeListView(this, m_apart, QStringLiteral("ApartList"), QStringLiteral("Invoices listed apart"),
                                opens, ReportedInvoicesModel::NoteCol, ReportedInvoicesModel::NumberCol);
-    m_apartList->setMaximumHeight(130);
+    m_apartList->setMaximumHeight(110);
+    // Only the invoices listed apart have a note.
+    m_countedList->setColumnHidden(ReportedInvoicesModel::NoteCol, true);
+    for (QTableView *list : {m_countedList, m_apartList})
+        list->horizontalHeader()->setSectionResizeMode(ReportedInvoicesModel::DateCol, QHeaderView::ResizeToContents);
     for (QTableView *list : {m_countedList, m_apartList}) {
         list->installEventFilter(this);
         connect(list, &QTableView::doubleClicked, this, [this, list] { openSelected(list); });
