@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
     const ExportFormat formats[] = {ExportFormat::Register, ExportFormat::Xero, ExportFormat::QuickBooks};
     const char *const names[] = {"register", "xero", "quickbooks"};
     Measured measured[3];
-    std::vector<double> loadMs, passMs;
+    std::vector<double> loadMs, passMs, registerPassMs, bookMs;
 
     PlainInvoiceForm form;
     form.setInvoiceNumber((invoices + 1) / 2);
@@ -140,6 +140,17 @@ int main(int argc, char *argv[])
             ReadArchivedInvoices(archive, ArchivedBlocks | ArchivedTaxes | ArchivedItems,
                                  [&](const ArchivedInvoice &invoice) { items += invoice.items.size(); });
             passMs.push_back(msSince(t));
+
+            malloc_trim(0);
+            t.start();
+            ReadArchivedInvoices(archive, ArchivedBlocks | ArchivedTaxes,
+                                 [&](const ArchivedInvoice &invoice) { items += invoice.taxes.size(); });
+            registerPassMs.push_back(msSince(t));
+
+            malloc_trim(0);
+            t.start();
+            items += static_cast<qsizetype>(LoadPaymentBook(payments).records.size());
+            bookMs.push_back(msSince(t));
             if (items == 0) {
                 std::fprintf(stderr, "the archive holds no item\n");
                 return 1;
@@ -153,6 +164,9 @@ int main(int argc, char *argv[])
     std::printf("archive load (LoadInvoice): %.1f ms\n", load);
     std::printf("ReadArchivedInvoices (blocks, taxes, items) alone: %.1f ms (%.2f x load)\n", median(passMs),
                 median(passMs) / load);
+    std::printf("ReadArchivedInvoices (blocks, taxes) alone: %.1f ms (%.2f x load)\n", median(registerPassMs),
+                median(registerPassMs) / load);
+    std::printf("LoadPaymentBook alone: %.1f ms\n", median(bookMs));
     for (int f = 0; f < 3; ++f) {
         const double ms = median(measured[f].ms);
         const ExportSummary &s = measured[f].summary;

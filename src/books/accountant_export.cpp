@@ -59,6 +59,20 @@ bool SplitLabel(const QString &line, QString &label, QString &value)
     return true;
 }
 
+// The order of day, month and year in the locale's short date, with a four-digit year.
+QString ImportDatePattern(const QLocale &locale)
+{
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const qsizetype year = format.indexOf(QLatin1Char('y'));
+    const qsizetype month = format.indexOf(QLatin1Char('M'));
+    const qsizetype date = format.indexOf(QLatin1Char('d'));
+    if (year >= 0 && year < month && year < date)
+        return QStringLiteral("yyyy-MM-dd");
+    if (month >= 0 && month < date)
+        return QStringLiteral("MM/dd/yyyy");
+    return QStringLiteral("dd/MM/yyyy");
+}
+
 // The fields of a CSV line without its line end, to be joined with others into one row.
 QString CsvFields(const QStringList &fields)
 {
@@ -69,8 +83,25 @@ QString CsvFields(const QStringList &fields)
 
 // A money text as a plain decimal; a text that is no amount stays as typed, so that the import
 // shows it rather than a made-up zero.
+// "$112.00", as Calculate writes amounts: already the plain decimal after its "$".
+bool IsWrittenMoney(const QString &text)
+{
+    const qsizetype size = text.size();
+    if (size < 5 || size > 19 || text.at(0) != u'$' || text.at(size - 3) != u'.')
+        return false;
+    if (text.at(1) == u'0' && size != 5)
+        return false;
+    for (qsizetype i = 1; i < size; ++i) {
+        if (i != size - 3 && (text.at(i) < u'0' || text.at(i) > u'9'))
+            return false;
+    }
+    return true;
+}
+
 QString DecimalOf(const QString &money)
 {
+    if (IsWrittenMoney(money))
+        return money.mid(1);
     qint64 cents = 0;
     return ReadCents(money, cents) ? DecimalText(cents) : money.trimmed();
 }
@@ -80,6 +111,11 @@ QString QuantityOf(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return QStringLiteral("1");
+    // Whole numbers as Calculate writes them stand as they are.
+    const bool whole = !text.isEmpty() && text.size() <= 15 && (text.at(0) != u'0' || text.size() == 1)
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (whole)
+        return text;
     double quantity = 0;
     return ReadNumber(text, quantity) ? QuantityText(quantity) : text;
 }
@@ -88,6 +124,8 @@ QString QuantityOf(const QString &text)
 // stored total does not read.
 QString LineTotalOf(const ArchivedItem &item)
 {
+    if (IsWrittenMoney(item.total))
+        return item.total.mid(1);
     qint64 cents = 0;
     if (ReadCents(item.total, cents))
         return DecimalText(cents);
@@ -129,6 +167,15 @@ public:
         if (m_buffer.size() >= (1 << 20))
             flush();
     }
+    // One row of an import: the invoice's fields, the line's and the invoice's again.
+    void add(const QByteArray &head, const QString &line, const QByteArray &tail)
+    {
+        m_buffer += head;
+        m_buffer += line.toUtf8();
+        m_buffer += tail;
+        if (m_buffer.size() >= (1 << 20))
+            flush();
+    }
     bool flush()
     {
         if (m_ok && !m_buffer.isEmpty())
@@ -158,7 +205,7 @@ public:
     Exporter(ExportFormat format, const ReportPeriod &period, const ExportMapping &mapping, const QDate &asOf,
              const QLocale &locale, std::future<PaymentBook> &book, QIODevice &file)
         : m_format(format), m_period(period), m_mapping(mapping), m_asOf(asOf), m_locale(locale), m_dates(locale),
-          m_pendingBook(book), m_sink(file)
+          m_datePattern(ImportDatePattern(locale)), m_pendingBook(book), m_sink(file)
     {
         if (m_format == ExportFormat::Xero)
             m_sink.add(CsvLine(XeroHeadings()));
@@ -205,6 +252,17 @@ public:
     const ExportSummary &summary() const { return m_summary; }
 
 private:
+    // An archive holds few distinct days, and QDate::toString is costly.
+    QString importDate(const QDate &day)
+    {
+        if (!day.isValid())
+            return QString();
+        auto found = m_dateTexts.constFind(day.toJulianDay());
+        if (found == m_dateTexts.constEnd())
+            found = m_dateTexts.insert(day.toJulianDay(), day.toString(m_datePattern));
+        return found.value();
+    }
+
     const PaymentBook &book()
     {
         if (!m_book)
@@ -215,11 +273,8 @@ private:
     QString taxCodeOf(const ArchivedInvoice &invoice)
     {
         const QString name = ExportTaxName(invoice.taxes);
-        if (name.isEmpty()) {
-            if (m_mapping.noTaxCode.isEmpty())
-                m_summary.noTaxCodeMissing = true;
-            return m_mapping.noTaxCode;
-        }
+        if (name.isEmpty())
+            return noTaxCode();
         const auto found = m_mapping.taxCodes.find(name);
         if (found != m_mapping.taxCodes.end() && !found->second.isEmpty())
             return found->second;
@@ -237,10 +292,10 @@ private:
     void takeImport(const ArchivedInvoice &invoice, const ExportContact &contact, const InvoiceStanding &standing)
     {
         const QString number = QString::number(invoice.number);
-        const QString date = ImportDateText(standing.day, m_locale);
-        const QString due = ImportDateText(standing.due, m_locale);
+        const QString date = importDate(standing.day);
+        const QString due = importDate(standing.due);
         // The fields every row of the invoice repeats, before and after the line's own.
-        QString head, tail;
+        QByteArray head, tail;
         if (m_format == ExportFormat::Xero) {
             QStringList fields {contact.name, contact.email};
             QStringList address = contact.address;
@@ -251,11 +306,11 @@ private:
                 fields << address.value(i);
             fields << QString() << QString() << QString() << QString(); // city, region, postal code, country
             fields << number << QString() << date << due << QString() << QString(); // reference, total, item code
-            head = CsvFields(fields) + QLatin1Char(',');
-            tail = QStringLiteral(",,,,,,") + LineEnd; // tracking, currency, branding theme
+            head = CsvFields(fields).toUtf8() + ',';
+            tail = ",,,,,,\r\n"; // tracking, currency, branding theme
         } else {
-            head = CsvFields({number, contact.name, date, due, QString(), QString(), QString()}) + QLatin1Char(',');
-            tail = QStringLiteral(",,") + LineEnd; // currency, service date
+            head = CsvFields({number, contact.name, date, due, QString(), QString(), QString()}).toUtf8() + ',';
+            tail = ",,\r\n"; // currency, service date
         }
         int rows = 0;
         QString taxCode;
@@ -270,7 +325,7 @@ private:
         }
         qint64 shipping = 0;
         if (ReadCents(invoice.total(ShippingRow), shipping) && shipping != 0) {
-            const QString amount = DecimalText(shipping);
+            const QString amount = DecimalOf(invoice.total(ShippingRow));
             addLine(head, tail, QStringLiteral("Shipping"), QStringLiteral("1"), amount, amount, noTaxCode());
             ++rows;
         }
@@ -282,21 +337,21 @@ private:
         ++m_summary.invoices;
     }
 
-    void addLine(const QString &head, const QString &tail, const QString &description, const QString &quantity,
+    void addLine(const QByteArray &head, const QByteArray &tail, const QString &description, const QString &quantity,
                  const QString &unitAmount, const QString &lineTotal, const QString &taxCode)
     {
         if (m_format == ExportFormat::Xero) {
             // Description, quantity, unit amount, discount, account, tax type, tax amount.
             m_sink.add(
-                head
-                + CsvFields({description, quantity, unitAmount, QString(), m_mapping.accountCode, taxCode, QString()})
-                + tail);
+                head,
+                CsvFields({description, quantity, unitAmount, QString(), m_mapping.accountCode, taxCode, QString()}),
+                tail);
         } else {
             // Product or service, description, quantity, rate, amount, tax code, tax amount.
             m_sink.add(
-                head
-                + CsvFields({m_mapping.accountCode, description, quantity, unitAmount, lineTotal, taxCode, QString()})
-                + tail);
+                head,
+                CsvFields({m_mapping.accountCode, description, quantity, unitAmount, lineTotal, taxCode, QString()}),
+                tail);
         }
     }
 
@@ -354,6 +409,8 @@ private:
     const QDate m_asOf;
     const QLocale m_locale;
     InvoiceDateReader m_dates;
+    const QString m_datePattern;
+    QHash<qint64, QString> m_dateTexts;
     std::future<PaymentBook> &m_pendingBook;
     std::optional<PaymentBook> m_book;
     RowSink m_sink;
@@ -465,17 +522,7 @@ QString ExportTaxName(const std::vector<ArchivedTax> &taxes)
 
 QString ImportDateText(const QDate &day, const QLocale &locale)
 {
-    if (!day.isValid())
-        return QString();
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    const qsizetype year = format.indexOf(QLatin1Char('y'));
-    const qsizetype month = format.indexOf(QLatin1Char('M'));
-    const qsizetype date = format.indexOf(QLatin1Char('d'));
-    if (year >= 0 && year < month && year < date)
-        return day.toString(QStringLiteral("yyyy-MM-dd"));
-    if (month >= 0 && month < date)
-        return day.toString(QStringLiteral("MM/dd/yyyy"));
-    return day.toString(QStringLiteral("dd/MM/yyyy"));
+    return day.isValid() ? day.toString(ImportDatePattern(locale)) : QString();
 }
 
 ExportSummary WriteAccountantExport(ExportFormat format, const QString &archiveFile, const QString &paymentsFile,

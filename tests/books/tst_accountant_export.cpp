@@ -68,7 +68,7 @@ void WriteInvoice(TJSONConfig &store, int number, const QString &date, const QSt
 //   3  the last day of 2025, outside the quarter
 //   4  in the quarter, the calendar's date text, paid in full, the default terms
 //   5  no readable date
-//   6  in the quarter, no tax
+//   6  in the quarter, no tax, its line typed by hand ("1.50", "100")
 struct Books
 {
     QString archive, payments;
@@ -94,7 +94,7 @@ Books WriteBooks(const QTemporaryDir &dir)
                  {{"Croissants", "12", "$2.25", "$27.00"}}, {"$27.00", "$1.35", "$0.00", "$28.35"});
     WriteInvoice(store, 5, "soon", "Nobody", {}, {{"Anything", "1", "$1.00", "$1.00"}},
                  {"$1.00", "$0.00", "$0.00", "$1.00"});
-    WriteInvoice(store, 6, "2026-01-15", "Plain Co", {}, {{"Advice", "1.5", "$100.00", "$150.00"}},
+    WriteInvoice(store, 6, "2026-01-15", "Plain Co", {}, {{"Advice", "1.50", "100", "$150.00"}},
                  {"$150.00", "$0.00", "$0.00", "$150.00"});
     store.Flush();
 
