@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
     const ReportPeriod period = YearOf(QDate(year, 1, 1));
     PlainInvoiceForm form;
     form.setInvoiceNumber((invoices + 1) / 2);
-    std::vector<double> loadMs, readMs, bookMs, builderMs, invoiceDateMs, paymentDateMs;
+    std::vector<double> loadMs, readMs, bookMs, builderMs, ownMs, invoiceDateMs, paymentDateMs;
     double peakOverFiles = 0;
     TaxReport byInvoiceDate, byPaymentDate;
     try {
@@ -127,12 +127,21 @@ int main(int argc, char *argv[])
             // The report's own work: the same reading with the book already in.
             malloc_trim(0);
             t.start();
+            QElapsedTimer own;
+            own.start();
             TaxReportBuilder builder(period, ReportBasis::PaymentDate, book);
-            ReadArchivedInvoices(archive, ArchivedTaxes | ArchivedBlocks,
-                                 [&](const ArchivedInvoice &invoice) { builder.add(invoice); });
+            qint64 ownNs = own.nsecsElapsed();
+            ReadArchivedInvoices(archive, ArchivedTaxes | ArchivedBlocks, [&](const ArchivedInvoice &invoice) {
+                own.start();
+                builder.add(invoice);
+                ownNs += own.nsecsElapsed();
+            });
+            own.start();
             if (builder.finish().invoiceCount == 0)
                 return 1;
+            ownNs += own.nsecsElapsed();
             builderMs.push_back(msSince(t));
+            ownMs.push_back(static_cast<double>(ownNs) / 1e6);
 
             for (const ReportBasis basis : {ReportBasis::InvoiceDate, ReportBasis::PaymentDate}) {
                 const bool onInvoiceDate = basis == ReportBasis::InvoiceDate;
@@ -167,9 +176,9 @@ int main(int argc, char *argv[])
     const double invoiceDate = median(invoiceDateMs), paymentDate = median(paymentDateMs);
     std::printf("archive load (LoadInvoice): %.1f ms\nReadArchivedInvoices alone: %.1f ms\n"
                 "Payments.json alone (LoadPaymentBook): %.1f ms\n"
-                "payment-date report from a book already read: %.1f ms\n"
+                "payment-date report from a book already read: %.1f ms, of which the report's own work %.1f ms\n"
                 "report on the invoice date: %.1f ms\nreport on the payment date: %.1f ms\n",
-                load, read, median(bookMs), median(builderMs), invoiceDate, paymentDate);
+                load, read, median(bookMs), median(builderMs), median(ownMs), invoiceDate, paymentDate);
     std::printf("reading/load: %.2f\ninvoice-date report/load: %.2f (at most 1.5)\n"
                 "payment-date report/load: %.2f (at most 1.5)\n",
                 read / load, invoiceDate / load, paymentDate / load);

@@ -75,6 +75,7 @@ public:
     TaxReportBuilder &operator=(TaxReportBuilder &&) noexcept;
 
     void add(const ArchivedInvoice &invoice);
+    // The report of the invoices added; called once, after the last one.
     TaxReport finish();
 
 private:
