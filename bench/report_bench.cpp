@@ -100,7 +100,8 @@ int main(int argc, char *argv[])
     const ReportPeriod period = YearOf(QDate(year, 1, 1));
     PlainInvoiceForm form;
     form.setInvoiceNumber((invoices + 1) / 2);
-    std::vector<double> loadMs, readMs, bookMs, builderMs, ownMs, invoiceDateMs, paymentDateMs;
+    std::vector<double> loadMs, readMs, bookMs, invoiceDateMs, paymentDateMs;
+    std::vector<double> builderMs[2], ownMs[2]; // invoice date, payment date
     double peakOverFiles = 0;
     TaxReport byInvoiceDate, byPaymentDate;
     try {
@@ -124,24 +125,28 @@ int main(int argc, char *argv[])
             const PaymentBook book = LoadPaymentBook(payments);
             bookMs.push_back(msSince(t));
 
-            // The report's own work: the same reading with the book already in.
-            malloc_trim(0);
-            t.start();
-            QElapsedTimer own;
-            own.start();
-            TaxReportBuilder builder(period, ReportBasis::PaymentDate, book);
-            qint64 ownNs = own.nsecsElapsed();
-            ReadArchivedInvoices(archive, ArchivedTaxes | ArchivedBlocks, [&](const ArchivedInvoice &invoice) {
+            // The report's own work: the same reading with the book already in, each call of the
+            // builder timed.
+            for (const ReportBasis basis : {ReportBasis::InvoiceDate, ReportBasis::PaymentDate}) {
+                const std::size_t at = basis == ReportBasis::InvoiceDate ? 0 : 1;
+                malloc_trim(0);
+                t.start();
+                QElapsedTimer own;
                 own.start();
-                builder.add(invoice);
+                TaxReportBuilder builder(period, basis, book);
+                qint64 ownNs = own.nsecsElapsed();
+                ReadArchivedInvoices(archive, ArchivedTaxes | ArchivedBlocks, [&](const ArchivedInvoice &invoice) {
+                    own.start();
+                    builder.add(invoice);
+                    ownNs += own.nsecsElapsed();
+                });
+                own.start();
+                if (builder.finish().invoiceCount == 0)
+                    return 1;
                 ownNs += own.nsecsElapsed();
-            });
-            own.start();
-            if (builder.finish().invoiceCount == 0)
-                return 1;
-            ownNs += own.nsecsElapsed();
-            builderMs.push_back(msSince(t));
-            ownMs.push_back(static_cast<double>(ownNs) / 1e6);
+                builderMs[at].push_back(msSince(t));
+                ownMs[at].push_back(static_cast<double>(ownNs) / 1e6);
+            }
 
             for (const ReportBasis basis : {ReportBasis::InvoiceDate, ReportBasis::PaymentDate}) {
                 const bool onInvoiceDate = basis == ReportBasis::InvoiceDate;
@@ -176,9 +181,11 @@ int main(int argc, char *argv[])
     const double invoiceDate = median(invoiceDateMs), paymentDate = median(paymentDateMs);
     std::printf("archive load (LoadInvoice): %.1f ms\nReadArchivedInvoices alone: %.1f ms\n"
                 "Payments.json alone (LoadPaymentBook): %.1f ms\n"
+                "invoice-date report from a book already read: %.1f ms, of which the report's own work %.1f ms\n"
                 "payment-date report from a book already read: %.1f ms, of which the report's own work %.1f ms\n"
                 "report on the invoice date: %.1f ms\nreport on the payment date: %.1f ms\n",
-                load, read, median(bookMs), median(builderMs), median(ownMs), invoiceDate, paymentDate);
+                load, read, median(bookMs), median(builderMs[0]), median(ownMs[0]), median(builderMs[1]),
+                median(ownMs[1]), invoiceDate, paymentDate);
     std::printf("reading/load: %.2f\ninvoice-date report/load: %.2f (at most 1.5)\n"
                 "payment-date report/load: %.2f (at most 1.5)\n",
                 read / load, invoiceDate / load, paymentDate / load);

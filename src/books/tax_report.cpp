@@ -255,6 +255,9 @@ void TaxReportState::setBook(const PaymentBook &book)
             std::stable_sort(cash.payments.begin(), cash.payments.end(), earlier);
         m_cash.emplace(number, std::move(cash));
     }
+    // On this basis only invoices with a payment here are counted.
+    if (m_report.basis == ReportBasis::PaymentDate)
+        m_report.counted.reserve(m_cash.size());
 }
 
 bool TaxReportState::mayMatter(const ArchivedInvoice &invoice)
@@ -302,7 +305,6 @@ void TaxReportState::count(const ArchivedInvoice &invoice, const QDate &day, con
     m_report.tax += counted.tax;
     if (!figures.taxTicked)
         m_report.zeroRated += parts.subtotal;
-    std::vector<const TaxLine *> seen;
     for (std::size_t i = 0; i < figures.taxes.size(); ++i) {
         const TaxFigure &tax = figures.taxes[i];
         TaxLine &line = m_lines[{tax.name, tax.percent}];
@@ -312,8 +314,9 @@ void TaxReportState::count(const ArchivedInvoice &invoice, const QDate &day, con
         }
         line.tax += parts.taxes[i];
         // A tax typed twice on one invoice taxes its subtotal twice but sells it once.
-        if (std::find(seen.begin(), seen.end(), &line) == seen.end()) {
-            seen.push_back(&line);
+        const auto sameLine
+            = [&](const TaxFigure &other) { return other.name == tax.name && other.percent == tax.percent; };
+        if (std::none_of(figures.taxes.begin(), figures.taxes.begin() + static_cast<std::ptrdiff_t>(i), sameLine)) {
             line.taxable += parts.subtotal;
             ++line.invoices;
         }
