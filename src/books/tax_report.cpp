@@ -122,12 +122,13 @@ struct Parts
 // and the total). Each tax and the shipping are their share rounded to the cent; the subtotal
 // takes what is left, so the parts add up to paid exactly, and all of the total pays for
 // exactly the figures.
-Parts PartsPaid(const Figures &figures, qint64 paid)
+void PartsPaid(const Figures &figures, qint64 paid, Parts &parts)
 {
-    Parts parts(figures.taxes.size());
     const qint64 total = figures.total();
-    if (total == 0 || paid == 0)
-        return parts;
+    if (total == 0 || paid == 0) {
+        parts = Parts(figures.taxes.size());
+        return;
+    }
     qint64 rest = paid;
     for (std::size_t i = 0; i < figures.taxes.size(); ++i) {
         parts.taxes[i] = RoundedQuotient(figures.taxes[i].cents, paid, total);
@@ -135,7 +136,6 @@ Parts PartsPaid(const Figures &figures, qint64 paid)
     }
     parts.shipping = RoundedQuotient(figures.shipping, paid, total);
     parts.subtotal = rest - parts.shipping;
-    return parts;
 }
 
 // One invoice's payments, by day, those whose date does not read last.
@@ -246,13 +246,18 @@ void TaxReportState::setBook(const PaymentBook &book)
         }
         if (!cash.paidInPeriod && !cash.unreadableDate)
             continue;
-        std::stable_sort(cash.payments.begin(), cash.payments.end(), [](const auto &a, const auto &b) {
+        const auto earlier = [](const auto &a, const auto &b) {
             if (a.first.isValid() != b.first.isValid())
                 return a.first.isValid();
             return a.first < b.first;
-        });
+        };
+        if (!std::is_sorted(cash.payments.begin(), cash.payments.end(), earlier))
+            std::stable_sort(cash.payments.begin(), cash.payments.end(), earlier);
         m_cash.emplace(number, std::move(cash));
     }
+    // On this basis only invoices with a payment here are counted.
+    if (m_report.basis == ReportBasis::PaymentDate)
+        m_report.counted.reserve(m_cash.size());
 }
 
 bool TaxReportState::mayMatter(const ArchivedInvoice &invoice)
@@ -300,7 +305,6 @@ void TaxReportState::count(const ArchivedInvoice &invoice, const QDate &day, con
     m_report.tax += counted.tax;
     if (!figures.taxTicked)
         m_report.zeroRated += parts.subtotal;
-    std::vector<const TaxLine *> seen;
     for (std::size_t i = 0; i < figures.taxes.size(); ++i) {
         const TaxFigure &tax = figures.taxes[i];
         TaxLine &line = m_lines[{tax.name, tax.percent}];
@@ -310,8 +314,9 @@ void TaxReportState::count(const ArchivedInvoice &invoice, const QDate &day, con
         }
         line.tax += parts.taxes[i];
         // A tax typed twice on one invoice taxes its subtotal twice but sells it once.
-        if (std::find(seen.begin(), seen.end(), &line) == seen.end()) {
-            seen.push_back(&line);
+        const auto sameLine
+            = [&](const TaxFigure &other) { return other.name == tax.name && other.percent == tax.percent; };
+        if (std::none_of(figures.taxes.begin(), figures.taxes.begin() + static_cast<std::ptrdiff_t>(i), sameLine)) {
             line.taxable += parts.subtotal;
             ++line.invoices;
         }
@@ -367,12 +372,11 @@ void TaxReportState::add(const ArchivedInvoice &invoice)
         // invoice; what is paid beyond the total (or refunded below nothing) sells nothing.
         const qint64 total = figures.total();
         const qint64 low = std::min<qint64>(0, total), high = std::max<qint64>(0, total);
-        Parts inPeriod(figures.taxes.size());
+        Parts inPeriod(figures.taxes.size()), before(figures.taxes.size()), after(figures.taxes.size());
         qint64 paid = 0;
-        Parts before = PartsPaid(figures, 0);
         for (const auto &[paidOn, cents] : cash.payments) {
             paid += cents;
-            Parts after = PartsPaid(figures, std::clamp(paid, low, high));
+            PartsPaid(figures, std::clamp(paid, low, high), after);
             if (m_report.period.contains(paidOn)) {
                 inPeriod.subtotal += after.subtotal - before.subtotal;
                 inPeriod.shipping += after.shipping - before.shipping;
@@ -380,7 +384,7 @@ void TaxReportState::add(const ArchivedInvoice &invoice)
                     inPeriod.taxes[i] += after.taxes[i] - before.taxes[i];
                 addToMonth(paidOn, after.subtotal - before.subtotal);
             }
-            before = std::move(after);
+            std::swap(before, after);
         }
         count(invoice, day, figures, inPeriod);
     }
@@ -398,7 +402,7 @@ TaxReport TaxReportState::finish()
         return a.day != b.day ? a.day < b.day : a.number < b.number;
     };
     std::stable_sort(m_report.counted.begin(), m_report.counted.end(), byDay);
-    return m_report;
+    return std::move(m_report);
 }
 
 TaxReportBuilder::TaxReportBuilder(const ReportPeriod &period, ReportBasis basis, const PaymentBook &book,

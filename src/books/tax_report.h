@@ -16,7 +16,12 @@
 namespace tally {
 
 // Which day places a sale in a period: the invoice's date (accrual) or the days it was paid
-// (cash, a part payment counting its part of the invoice).
+// (cash). On the payment date a payment p on an invoice of total T counts p/T of its subtotal, of
+// each tax and of its shipping, payments taken by day: each tax and the shipping are rounded to
+// the cent on the running sum paid and the subtotal takes the rest, so the parts of one payment
+// add up to p, and an invoice paid in full counts exactly its figures whichever periods its
+// payments fall in. T is what the figures add up to (Subtotal + the taxes computed + Shipping);
+// what is paid beyond it sells nothing, and a refund (a negative payment) takes its share back.
 enum class ReportBasis { InvoiceDate, PaymentDate };
 
 // One tax at one rate over the period. Taxes are grouped by their name as typed and their rate
@@ -75,6 +80,7 @@ public:
     TaxReportBuilder &operator=(TaxReportBuilder &&) noexcept;
 
     void add(const ArchivedInvoice &invoice);
+    // The report of the invoices added; called once, after the last one.
     TaxReport finish();
 
 private:
