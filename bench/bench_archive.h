@@ -84,7 +84,8 @@ inline void writeInvoice(TJSONConfig &store, int number)
     long subtotal = 0;
     for (int i = 0; i < 5; ++i) {
         const int q = 1 + (k + i) % 9;
-        const long unit = 250 + ((k * (i + 3)) % 20000);
+        // In 64 bits: k * 7 passes 2^31 from invoice 38,741 on.
+        const long unit = 250 + ((static_cast<long long>(k) * (i + 3)) % 20000);
         item << QString::fromUtf8(Items[(k + i) % 8]);
         qty << QString::number(q);
         amount << CentsText(unit);
@@ -99,7 +100,9 @@ inline void writeInvoice(TJSONConfig &store, int number)
     store.WriteTextList(n + "/taxes/percent", {"%", "5", "7"});
     store.WriteTextList(n + "/taxes/check", {"", "1", k % 2 ? "1" : "0"});
     store.WriteBoolean(n + "/show_tax_summary", k % 3 != 0);
-    const long tax = subtotal * (k % 2 ? 12 : 5) / 100;
+    // Each tax rounded to cents on its own, as Calculate does.
+    const auto percentOf = [subtotal](long percent) { return (subtotal * percent + 50) / 100; };
+    const long tax = percentOf(5) + (k % 2 ? percentOf(7) : 0);
     store.WriteText(n + "/shipping", CentsText(1500));
     store.WriteTextList(n + "/totals",
                         {CentsText(subtotal), CentsText(tax), CentsText(1500), CentsText(subtotal + tax + 1500)});
