@@ -192,8 +192,7 @@ void HeadlessJobsTest::writesEachFile()
     text.start(QStringLiteral("pdftotext"), {out("two.pdf"), QStringLiteral("-")});
     QVERIFY(text.waitForFinished(60000));
     const QString words = QString::fromUtf8(text.readAllStandardOutput());
-    QVERIFY2(words.contains("Bolt & Co") && words.contains("Widgets") && words.contains("$210.00"),
-             qPrintable(words));
+    QVERIFY2(words.contains("Bolt & Co") && words.contains("Widgets") && words.contains("$210.00"), qPrintable(words));
 
     // Read-only on the archive: not a byte changed.
     QCOMPARE(read(folder() + "Projects.json"), archiveBefore);

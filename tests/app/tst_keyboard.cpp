@@ -301,7 +301,7 @@ private slots:
         QStringList titles;
         for (QAction *action : form->menuBar()->actions())
             titles << action->text();
-        QCOMPARE(titles, (QStringList {"&File", "&Payments", "&Settings", "&About"}));
+        QCOMPARE(titles, (QStringList {"&File", "&Payments", "&Reports", "&Settings", "&About"}));
 
         form->menuBar()->setFocus();
         QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
