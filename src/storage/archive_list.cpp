@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <unordered_map>
 
 namespace tally {
 
@@ -41,11 +42,6 @@ QString FirstLine(const QString &text)
     return text.left(end);
 }
 
-QString FirstLine(std::string_view utf8)
-{
-    return FromUtf8(utf8.substr(0, std::min(utf8.find('\r'), utf8.find('\n'))));
-}
-
 // The line at index of a text split at CR LF, LF or CR, where a final line break adds no line.
 QString LineAt(const QString &text, int index)
 {
@@ -64,6 +60,29 @@ QString LineAt(const QString &text, int index)
     }
     return QString();
 }
+
+// The texts that many invoices repeat, dates and the first lines of customer blocks, made one
+// QString each and shared by every entry that holds them: a text of its own for each invoice
+// costs fresh memory for every one. An archive with a great many distinct texts stops sharing
+// more of them, so that the table stays small.
+class SharedTexts
+{
+public:
+    QString text(const std::string &utf8)
+    {
+        const auto found = m_texts.find(utf8);
+        if (found != m_texts.end())
+            return found->second;
+        QString text = FromUtf8(utf8);
+        if (m_texts.size() < MaxTexts)
+            m_texts.emplace(utf8, text);
+        return text;
+    }
+
+private:
+    static constexpr std::size_t MaxTexts = 10000;
+    std::unordered_map<std::string, QString> m_texts;
+};
 
 std::string_view NameOf(const JsonDocument &doc, const Node &member, std::string &decoded)
 {
@@ -102,10 +121,17 @@ public:
         const std::string_view name = NameOf(m_doc, member, decoded);
         if (name == "date") {
             if (m_doc.scalarText(member, m_text))
-                entry.date = FromUtf8(m_text);
+                entry.date = m_dates.text(m_text);
         } else if (name == "customer_info") {
             m_customerSeen = true;
-            entry.customer = m_doc.scalarText(member, m_text) ? FirstLine(m_text) : FirstLine(DefaultCustomerInfo);
+            if (m_doc.scalarText(member, m_text)) {
+                const std::size_t lineEnd = m_text.find_first_of("\r\n");
+                if (lineEnd != std::string::npos)
+                    m_text.erase(lineEnd);
+                entry.customer = m_customers.text(m_text);
+            } else {
+                entry.customer = FirstLine(DefaultCustomerInfo);
+            }
         } else if (name == "totals" && !json::isContainer(member.kind)) {
             // A list written by hand as one text, one line an entry.
             entry.total = m_doc.scalarText(member, m_text) ? LineAt(FromUtf8(m_text), TotalRow) : QString();
@@ -149,6 +175,8 @@ private:
     Kind m_totalsKind = Kind::Null;
     int m_totalsToSkip = -1; // entries of the totals before the one shown; -1 once it is read
     std::string m_text;
+    SharedTexts m_dates;
+    SharedTexts m_customers; // first lines
 };
 
 } // namespace
