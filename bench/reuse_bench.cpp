@@ -1,14 +1,19 @@
 // Speed and memory of the customer and item suggestions on a large archive.
 //
-//   reuse_bench [--invoices N] [--reps R] [--dir FOLDER] [--from ARCHIVE]
+//   reuse_bench [--invoices N] [--reps R] [--dir FOLDER] [--from ARCHIVE] [--archived]
 //
 // Builds an archive of N invoices (or measures a copy of ARCHIVE), then measures, median of R
 // runs each: loading the archive (LoadInvoice of one number), reading the index of customers
 // and items (ReuseIndex::Read), and the suggestions for one keystroke (matching and the rows the
 // list shows) for customers and items, on texts that match many, few and none. It prints the
 // ratios the suggestions are held to and the memory of the index against the file's size.
+//
+// --archived also times, in the same runs, reading every archived invoice for the reports
+// (ReadArchivedInvoices): with the taxes and blocks a tax report reads, and with the items too,
+// as an export reads them.
 
 #include "bench_archive.h"
+#include "books/archived_invoices.h"
 #include "books/reuse_index.h"
 #include "storage/archive.h"
 #include "support/peak_memory.h"
@@ -45,6 +50,24 @@ qsizetype Suggest(const ReuseIndex &index, const QString &typed, bool customers)
     return rows.size();
 }
 
+// What a report keeps of the archived invoices it is shown: here only counts, so that the
+// reading is what is timed.
+struct ArchivedCounts
+{
+    long invoices = 0, taxes = 0, items = 0;
+};
+
+ArchivedCounts ReadArchived(const QString &archive, unsigned parts)
+{
+    ArchivedCounts counts;
+    ReadArchivedInvoices(archive, parts, [&](const ArchivedInvoice &invoice) {
+        ++counts.invoices;
+        counts.taxes += static_cast<long>(invoice.taxes.size());
+        counts.items += static_cast<long>(invoice.items.size());
+    });
+    return counts;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -52,6 +75,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const ArchiveOptions options = ParseArchiveOptions(argc, argv);
     const int reps = options.reps;
+    bool archived = false;
+    for (int i = 1; i < argc; ++i)
+        archived = archived || std::strcmp(argv[i], "--archived") == 0;
     QTemporaryDir tmp(options.folder.isEmpty() ? QDir::tempPath() + "/reuse_bench-XXXXXX"
                                                : options.folder + "/reuse_bench-XXXXXX");
     const QString archive = tmp.filePath("Projects.json");
@@ -63,7 +89,8 @@ int main(int argc, char *argv[])
     const double fileSize = static_cast<double>(QFileInfo(archive).size());
 
     PlainInvoiceForm form;
-    std::vector<double> loadMs, readMs;
+    std::vector<double> loadMs, readMs, taxReadMs, exportReadMs;
+    ArchivedCounts taxCounts, exportCounts;
     double peakGrowthOverFile = 0;
     double keptOverFile = 0;
     std::unique_ptr<ReuseIndex> index;
@@ -87,6 +114,17 @@ int main(int argc, char *argv[])
             const double kept = static_cast<double>(test::ResidentKb()) * 1024;
             peakGrowthOverFile = std::max(peakGrowthOverFile, (peak - before) / fileSize);
             keptOverFile = std::max(keptOverFile, (kept - before) / fileSize);
+
+            if (archived) {
+                malloc_trim(0);
+                t.start();
+                taxCounts = ReadArchived(archive, ArchivedTaxes | ArchivedBlocks);
+                taxReadMs.push_back(msSince(t));
+                malloc_trim(0);
+                t.start();
+                exportCounts = ReadArchived(archive, ArchivedTaxes | ArchivedBlocks | ArchivedItems);
+                exportReadMs.push_back(msSince(t));
+            }
         }
     } catch (const StoreError &e) {
         std::fprintf(stderr, "%s\n", e.what());
@@ -125,5 +163,13 @@ int main(int argc, char *argv[])
                 slowestKey / load);
     std::printf("peak memory growth while reading / file: %.2f; index kept / file: %.2f (at most 2)\n",
                 peakGrowthOverFile, keptOverFile);
+    if (archived) {
+        const double taxRead = median(taxReadMs), exportRead = median(exportReadMs);
+        std::printf("archived invoices, taxes and blocks: %.1f ms (%ld invoices, %ld taxes)\n"
+                    "archived invoices, with the items: %.1f ms (%ld items)\n",
+                    taxRead, taxCounts.invoices, taxCounts.taxes, exportRead, exportCounts.items);
+        std::printf("tax report read/load: %.2f (at most 1.5)\nexport read/load: %.2f (at most 2)\n", taxRead / load,
+                    exportRead / load);
+    }
     return 0;
 }

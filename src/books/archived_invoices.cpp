@@ -29,26 +29,29 @@ QString FromUtf8(const std::string &text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A stored column as loading reads it into the grid, as UTF-8 texts. Columns written as arrays,
-// as the program writes them, are read straight from their elements; anything written by hand
-// goes through the store's own reading.
-void ColumnOf(const JsonDocument &doc, const Node &value, const QString &heading, int rows,
-              std::vector<std::string> &out)
+// A stored column written by hand as one text, or left null, as loading reads it into the
+// grid, as UTF-8 texts.
+void ColumnOfText(const JsonDocument &doc, const Node &value, const QString &heading, int rows,
+                  std::vector<std::string> &out)
 {
-    out.clear();
-    if (value.kind == Kind::Array) {
-        std::string text;
-        doc.visitChildren(value, [&](const Node &child) {
-            if (doc.scalarText(child, text))
-                out.push_back(text);
-            return out.size() < static_cast<std::size_t>(rows);
-        });
-        return;
-    }
     QStringList texts;
     TextListOf(doc, value, texts, heading, rows);
+    out.clear();
     for (const QString &text : texts)
         out.push_back(text.toStdString());
+}
+
+// One entry of a stored column written as a list, as loading reads it into the grid: only texts
+// count, and only the rows the grid has.
+void AddColumnEntry(const JsonDocument &doc, const Node &column, const Node &entry, int rows,
+                    std::vector<std::string> &out)
+{
+    std::string text;
+    if (out.size() >= static_cast<std::size_t>(rows) || !doc.scalarText(entry, text))
+        return;
+    if (column.kind == Kind::Object) // written by hand as name=text pairs: rare, read the store's way
+        text = (FromUtf8(doc.name(entry)) + QLatin1Char('=') + FromUtf8(text)).toStdString();
+    out.push_back(std::move(text));
 }
 
 std::string Cell(const std::vector<std::string> &column, std::size_t row)
@@ -92,7 +95,7 @@ public:
         const std::string_view name = NameOf(m_doc, member, decoded);
         if (name == "date") {
             m_invoice.date = TextOf(m_doc, member, QString());
-        } else if (name == "totals") {
+        } else if (name == "totals" && !json::isContainer(member.kind)) {
             TextListOf(m_doc, member, m_invoice.totals, QString(), TotalRowCount);
         } else if (name == "customer_info" && (m_parts & ArchivedBlocks)) {
             m_invoice.customerInfo = TextOf(m_doc, member, DefaultCustomerInfo);
@@ -100,25 +103,73 @@ public:
             m_invoice.shippingInfo = TextOf(m_doc, member, DefaultShippingInfo);
         } else if (name == "shipping" && (m_parts & ArchivedShipping)) {
             m_invoice.shipping = TextOf(m_doc, member, QString());
-        } else if (name == "taxes" && (m_parts & ArchivedTaxes) && member.kind == Kind::Object) {
-            readColumns(member, [this](std::string_view column, const Node &value) {
-                if (column == "name")
-                    ColumnOf(m_doc, value, TaxHeadings.at(TaxNameCol), TaxGridRows, m_taxNames);
-                else if (column == "percent")
-                    ColumnOf(m_doc, value, TaxHeadings.at(TaxPercentCol), TaxGridRows, m_taxPercents);
-                else if (column == "check")
-                    ColumnOf(m_doc, value, TaxHeadings.at(TaxCheckCol), TaxGridRows, m_taxChecks);
-            });
-        } else if (name == "items" && (m_parts & ArchivedItems) && member.kind == Kind::Object) {
-            readColumns(member, [this](std::string_view column, const Node &value) {
-                static const char *const names[ItemColumnCount]
-                    = {"item_column", "quantity_column", "amount_column", "total_column"};
-                for (int c = 0; c < ItemColumnCount; ++c) {
-                    if (column == names[c])
-                        ColumnOf(m_doc, value, ItemHeadings.at(c), ItemGridRows, m_itemColumns[c]);
-                }
-            });
         }
+    }
+
+    // The totals, taxes and items written as lists: their entries come as they are read.
+    bool wantsInnerValues(const Node &member) override
+    {
+        m_inner = Inner::None;
+        if (!m_reading)
+            return false;
+        std::string decoded;
+        const std::string_view name = NameOf(m_doc, member, decoded);
+        if (name == "totals")
+            m_inner = Inner::Totals;
+        else if (name == "taxes" && (m_parts & ArchivedTaxes) && member.kind == Kind::Object)
+            m_inner = Inner::Taxes;
+        else if (name == "items" && (m_parts & ArchivedItems) && member.kind == Kind::Object)
+            m_inner = Inner::Items;
+        m_innerKind = member.kind;
+        return m_inner != Inner::None;
+    }
+
+    void innerValue(const Node &value, const Node *within) override
+    {
+        if (m_inner == Inner::Totals) {
+            // As the store reads a list: entries that are no text are passed over.
+            QStringList &totals = m_invoice.totals;
+            if (within || totals.size() >= TotalRowCount || !m_doc.scalarText(value, m_text))
+                return;
+            if (m_innerKind == Kind::Object)
+                totals.append(FromUtf8(m_doc.name(value)) + QLatin1Char('=') + FromUtf8(m_text));
+            else
+                totals.append(FromUtf8(m_text));
+            return;
+        }
+        const Node &column = within ? *within : value;
+        std::string decoded;
+        const std::string_view name = NameOf(m_doc, column, decoded);
+        std::vector<std::string> *out = nullptr;
+        QString heading;
+        int rows = 0;
+        if (m_inner == Inner::Taxes) {
+            static const char *const names[TaxColumnCount] = {"name", "percent", "check"};
+            std::vector<std::string> *const columns[TaxColumnCount] = {&m_taxNames, &m_taxPercents, &m_taxChecks};
+            for (int c = 0; c < TaxColumnCount; ++c) {
+                if (name == names[c]) {
+                    out = columns[c];
+                    heading = TaxHeadings.at(c);
+                }
+            }
+            rows = TaxGridRows;
+        } else {
+            static const char *const names[ItemColumnCount]
+                = {"item_column", "quantity_column", "amount_column", "total_column"};
+            for (int c = 0; c < ItemColumnCount; ++c) {
+                if (name == names[c]) {
+                    out = &m_itemColumns[c];
+                    heading = ItemHeadings.at(c);
+                }
+            }
+            rows = ItemGridRows;
+        }
+        if (!out)
+            return;
+        if (within)
+            AddColumnEntry(m_doc, column, value, rows, *out);
+        else if (!json::isContainer(value.kind))
+            ColumnOfText(m_doc, value, heading, rows, *out);
     }
 
     // Hands on the invoice read last.
@@ -147,19 +198,13 @@ public:
     }
 
 private:
-    template<class Visit> void readColumns(const Node &grid, const Visit &visit)
-    {
-        m_doc.visitChildren(grid, [&](const Node &column) {
-            std::string decoded;
-            visit(NameOf(m_doc, column, decoded), column);
-            return true;
-        });
-    }
-
     const JsonDocument &m_doc;
     unsigned m_parts;
     const std::function<void(const ArchivedInvoice &)> &m_take;
     bool m_reading = false;
+    enum class Inner { None, Totals, Taxes, Items } m_inner = Inner::None; // the member whose values come
+    Kind m_innerKind = Kind::Null;
+    std::string m_text;
     ArchivedInvoice m_invoice;
     std::vector<std::string> m_taxNames, m_taxPercents, m_taxChecks;
     std::vector<std::string> m_itemColumns[ItemColumnCount];

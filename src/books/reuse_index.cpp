@@ -37,29 +37,33 @@ QString FromUtf8(const std::string &text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The entries of an item column as loading the invoice reads them into the grid, as UTF-8.
-void ColumnOf(const JsonDocument &doc, const Node &value, const QString &heading, std::vector<std::string> &out)
+// An item column written by hand as one text, or left null, as loading the invoice reads it
+// into the grid, as UTF-8.
+void ColumnOfText(const JsonDocument &doc, const Node &value, const QString &heading, std::vector<std::string> &out)
 {
-    out.clear();
-    if (value.kind == Kind::Array) {
-        std::string text;
-        doc.visitChildren(value, [&](const Node &child) {
-            if (doc.scalarText(child, text))
-                out.push_back(text);
-            return out.size() < static_cast<std::size_t>(ItemGridRows);
-        });
-        return;
-    }
-    // Lists written by hand as one text or as an object: rare, read the store's way.
     QStringList texts;
     TextListOf(doc, value, texts, heading, ItemGridRows);
+    out.clear();
     for (const QString &text : texts)
         out.push_back(text.toStdString());
 }
 
+// One entry of an item column written as a list, as loading the invoice reads it into the grid:
+// only texts count, and only the lines the grid shows.
+void AddColumnEntry(const JsonDocument &doc, const Node &column, const Node &entry, std::vector<std::string> &out)
+{
+    std::string text;
+    if (out.size() >= static_cast<std::size_t>(ItemGridRows) || !doc.scalarText(entry, text))
+        return;
+    if (column.kind == Kind::Object) // written by hand as name=text pairs: rare, read the store's way
+        text = (FromUtf8(doc.name(entry)) + QLatin1Char('=') + FromUtf8(text)).toStdString();
+    out.push_back(std::move(text));
+}
+
 // Gathers the distinct customers and items while the archive loads, one invoice at a time: an
-// invoice's members are read as the parser reaches them, so the archive is read once. Texts are
-// compared as the file's UTF-8 and made QStrings only for the entries kept.
+// invoice's members and the entries of its item columns are read as the parser reaches them,
+// so the archive is read once. Texts are compared as the file's UTF-8 and made QStrings only for
+// the entries kept.
 class ReuseReader : public json::LoadWatcher
 {
 public:
@@ -91,18 +95,37 @@ public:
         } else if (name == "shipping_info") {
             if (!m_doc.scalarText(member, m_shipping))
                 m_shipping = m_defaultShipping;
-        } else if (name == "items" && member.kind == Kind::Object) {
-            m_doc.visitChildren(member, [this](const Node &column) {
-                std::string columnDecoded;
-                const std::string_view columnName = NameOf(m_doc, column, columnDecoded);
-                // Only the lines the grid shows count, as loading the invoice would show them.
-                if (columnName == "item_column")
-                    ColumnOf(m_doc, column, ItemHeadings.at(ItemDescriptionCol), m_descriptions);
-                else if (columnName == "amount_column")
-                    ColumnOf(m_doc, column, ItemHeadings.at(ItemAmountCol), m_amounts);
-                return true;
-            });
         }
+    }
+
+    bool wantsInnerValues(const Node &member) override
+    {
+        std::string decoded;
+        return m_reading && member.kind == Kind::Object && NameOf(m_doc, member, decoded) == "items";
+    }
+
+    // The columns of the items, and the entries of those written as lists.
+    void innerValue(const Node &value, const Node *within) override
+    {
+        const Node &column = within ? *within : value;
+        std::string decoded;
+        const std::string_view columnName = NameOf(m_doc, column, decoded);
+        // Only the lines the grid shows count, as loading the invoice would show them.
+        int col = 0;
+        std::vector<std::string> *out = nullptr;
+        if (columnName == "item_column") {
+            col = ItemDescriptionCol;
+            out = &m_descriptions;
+        } else if (columnName == "amount_column") {
+            col = ItemAmountCol;
+            out = &m_amounts;
+        } else {
+            return;
+        }
+        if (within)
+            AddColumnEntry(m_doc, column, value, *out);
+        else if (!json::isContainer(value.kind))
+            ColumnOfText(m_doc, value, ItemHeadings.at(col), *out);
     }
 
     // Files the invoice read last.

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <unordered_map>
 
 namespace tally {
 
@@ -41,11 +42,6 @@ QString FirstLine(const QString &text)
     return text.left(end);
 }
 
-QString FirstLine(std::string_view utf8)
-{
-    return FromUtf8(utf8.substr(0, std::min(utf8.find('\r'), utf8.find('\n'))));
-}
-
 // The line at index of a text split at CR LF, LF or CR, where a final line break adds no line.
 QString LineAt(const QString &text, int index)
 {
@@ -65,44 +61,36 @@ QString LineAt(const QString &text, int index)
     return QString();
 }
 
-// The entry at index of what the store reads as a list from this value, without decoding
-// the entries before it.
-QString ListEntry(const JsonDocument &doc, const Node &list, int index)
+// The texts that many invoices repeat, dates and the first lines of customer blocks, made one
+// QString each and shared by every entry that holds them: a text of its own for each invoice
+// costs fresh memory for every one. An archive with a great many distinct texts stops sharing
+// more of them, so that the table stays small.
+class SharedTexts
 {
-    std::string text;
-    if (list.kind != Kind::Array && list.kind != Kind::Object)
-        return doc.scalarText(list, text) ? LineAt(FromUtf8(text), index) : QString();
-    QString entry;
-    doc.visitChildren(list, [&](const Node &child) {
-        if (!doc.scalarText(child, text) || index-- > 0)
-            return true;
-        entry = FromUtf8(text);
-        if (list.kind == Kind::Object)
-            entry = FromUtf8(doc.name(child)) + QLatin1Char('=') + entry;
-        return false;
-    });
-    return entry;
-}
+public:
+    QString text(const std::string &utf8)
+    {
+        const auto found = m_texts.find(utf8);
+        if (found != m_texts.end())
+            return found->second;
+        QString text = FromUtf8(utf8);
+        if (m_texts.size() < MaxTexts)
+            m_texts.emplace(utf8, text);
+        return text;
+    }
 
-// What the list shows of one member of an invoice.
-void ReadMember(const JsonDocument &doc, const Node &m, ArchiveEntry &entry, bool &customerSeen)
+private:
+    static constexpr std::size_t MaxTexts = 10000;
+    std::unordered_map<std::string, QString> m_texts;
+};
+
+std::string_view NameOf(const JsonDocument &doc, const Node &member, std::string &decoded)
 {
     std::string_view name;
-    std::string decodedName;
-    if (!doc.plainName(m, name)) {
-        decodedName = doc.name(m);
-        name = decodedName;
-    }
-    std::string text;
-    if (name == "date") {
-        if (doc.scalarText(m, text))
-            entry.date = FromUtf8(text);
-    } else if (name == "customer_info") {
-        customerSeen = true;
-        entry.customer = doc.scalarText(m, text) ? FirstLine(text) : FirstLine(DefaultCustomerInfo);
-    } else if (name == "totals") {
-        entry.total = ListEntry(doc, m, TotalRow);
-    }
+    if (doc.plainName(member, name))
+        return name;
+    decoded = doc.name(member);
+    return decoded;
 }
 
 // Builds the list while the archive loads: an entry as each invoice starts, filled in by
@@ -126,8 +114,48 @@ public:
     }
     void innerMember(const Node &member) override
     {
-        if (m_reading)
-            ReadMember(m_doc, member, entries.back(), m_customerSeen);
+        if (!m_reading)
+            return;
+        ArchiveEntry &entry = entries.back();
+        std::string decoded;
+        const std::string_view name = NameOf(m_doc, member, decoded);
+        if (name == "date") {
+            if (m_doc.scalarText(member, m_text))
+                entry.date = m_dates.text(m_text);
+        } else if (name == "customer_info") {
+            m_customerSeen = true;
+            if (m_doc.scalarText(member, m_text)) {
+                const std::size_t lineEnd = m_text.find_first_of("\r\n");
+                if (lineEnd != std::string::npos)
+                    m_text.erase(lineEnd);
+                entry.customer = m_customers.text(m_text);
+            } else {
+                entry.customer = FirstLine(DefaultCustomerInfo);
+            }
+        } else if (name == "totals" && !json::isContainer(member.kind)) {
+            // A list written by hand as one text, one line an entry.
+            entry.total = m_doc.scalarText(member, m_text) ? LineAt(FromUtf8(m_text), TotalRow) : QString();
+        }
+    }
+    // The totals written as a list: their entries come here as they are read.
+    bool wantsInnerValues(const Node &member) override
+    {
+        std::string decoded;
+        if (!m_reading || NameOf(m_doc, member, decoded) != "totals")
+            return false;
+        m_totalsKind = member.kind;
+        m_totalsToSkip = TotalRow;
+        return true;
+    }
+    void innerValue(const Node &value, const Node *within) override
+    {
+        // As the store reads a list: entries that are no text are passed over, not counted.
+        if (within || m_totalsToSkip < 0 || !m_doc.scalarText(value, m_text) || m_totalsToSkip-- > 0)
+            return;
+        QString total = FromUtf8(m_text);
+        if (m_totalsKind == Kind::Object)
+            total = FromUtf8(m_doc.name(value)) + QLatin1Char('=') + total;
+        entries.back().total = std::move(total);
     }
     // Completes the invoice read last.
     void finish()
@@ -144,6 +172,11 @@ private:
 
     bool m_reading = false;
     bool m_customerSeen = false;
+    Kind m_totalsKind = Kind::Null;
+    int m_totalsToSkip = -1; // entries of the totals before the one shown; -1 once it is read
+    std::string m_text;
+    SharedTexts m_dates;
+    SharedTexts m_customers; // first lines
 };
 
 } // namespace

@@ -84,12 +84,33 @@ using NodeArray = std::vector<Node>;
 // as its value starts (name and kind known, the value's extent not yet), and each member of
 // an object member as soon as its text has been read. A reader that wants these members,
 // as the list of invoices does, so gets them in the load's one pass over the text.
+//
+// A reader that also wants what such a member holds (an invoice's columns and their entries)
+// asks for it as the member's container opens, and is then told of the values two levels
+// down, each once read, before the member itself. Taking them apart again afterwards would
+// parse their text a second time.
 class LoadWatcher
 {
 public:
     virtual ~LoadWatcher() = default;
     virtual void memberStarts(const Node &member) = 0;
     virtual void innerMember(const Node &member) = 0;
+    // Asked as a member of an object member opens as an object or array (its name, kind and
+    // start known): true to be told of the values inside it through innerValue.
+    virtual bool wantsInnerValues(const Node &member)
+    {
+        static_cast<void>(member);
+        return false;
+    }
+    // A value inside a member the watcher asked for: one of its children (within is null), or
+    // an entry of a child that is itself an object or array (within is that child, its name,
+    // kind and start known, its length not yet). A child that is a container is passed on
+    // after its entries.
+    virtual void innerValue(const Node &value, const Node *within)
+    {
+        static_cast<void>(value);
+        static_cast<void>(within);
+    }
 };
 
 } // namespace tally::json

@@ -724,46 +724,75 @@ private:
     bool m_stopped = false;
 };
 
-// A ChildSink that also tells a watcher of each child as its value starts and of each member
-// of an object child once its text has been read.
+// A ChildSink that also tells a watcher of each child as its value starts, of each member
+// of an object child once its text has been read, and, where the watcher asks, of the values
+// nested two levels inside such a member.
+//
+// Levels as the parser counts them: 1 the top-level object, 2 a child of it, 3 a member of
+// that child, 4 and 5 the containers inside such a member.
 class WatchedSink
 {
 public:
     WatchedSink(const char *base, const ParseState &state, const std::function<bool(const Node &)> &appendChild,
                 LoadWatcher &watcher)
-        : m_state(state), m_children(base, 0, state, appendChild), m_member(base, 2, state), m_watcher(watcher)
+        : m_state(state), m_children(base, 0, state, appendChild),
+          m_member(base, 2, state), m_inner {NodeRecorder(base, 3, state), NodeRecorder(base, 4, state)},
+          m_watcher(watcher)
     {
     }
     void begin(Kind kind, const char *at, std::uint64_t before)
     {
-        if (m_state.level == 3 && m_inObjectChild)
+        const int level = m_state.level;
+        if (level == 3 && m_inObjectChild) {
             m_member.startValue(kind, at, 0, before);
+            m_innerWanted = m_watcher.wantsInnerValues(m_member.node());
+            m_innerParent[0] = kind;
+        } else if (m_innerWanted && (level == 4 || level == 5)) {
+            startInner(level - 4, kind, at, 0, before);
+            if (level == 4)
+                m_innerParent[1] = kind;
+        }
         m_children.begin(kind, at, before);
-        if (m_state.level == 2 && m_children.top.kind == Kind::Object) {
+        if (level == 2 && m_children.top.kind == Kind::Object) {
             m_inObjectChild = kind == Kind::Object;
             m_watcher.memberStarts(m_children.current());
         }
     }
     void end(const char *after)
     {
-        if (m_state.level == 3 && m_inObjectChild)
+        const int level = m_state.level;
+        if (m_innerWanted && level == 5)
+            m_watcher.innerValue(m_inner[1].finishValue(after), &m_inner[0].node());
+        else if (m_innerWanted && level == 4)
+            m_watcher.innerValue(m_inner[0].finishValue(after), nullptr);
+        if (level == 3 && m_inObjectChild) {
+            m_innerWanted = false;
             m_watcher.innerMember(m_member.finishValue(after));
+        }
         m_children.end(after);
     }
     void name(const char *token, std::size_t len, std::uint8_t flags, std::uint64_t before)
     {
-        if (m_state.level == 2 && m_inObjectChild)
+        const int level = m_state.level;
+        if (level == 2 && m_inObjectChild)
             m_member.name(token, len, flags, before);
+        else if (m_innerWanted && (level == 3 || level == 4))
+            m_inner[level - 3].name(token, len, flags, before);
         m_children.name(token, len, flags, before);
     }
     void scalar(Kind kind, const char *token, std::size_t len, std::uint8_t flags, std::uint64_t before)
     {
-        if (m_state.level == 2 && m_inObjectChild) {
+        const int level = m_state.level;
+        if (level == 2 && m_inObjectChild) {
             m_member.startValue(kind, token, flags, before);
             m_watcher.innerMember(m_member.finishValue(token + len));
+        } else if (m_innerWanted && (level == 3 || level == 4)) {
+            const int at = level - 3;
+            startInner(at, kind, token, flags, before);
+            m_watcher.innerValue(m_inner[at].finishValue(token + len), at == 0 ? nullptr : &m_inner[0].node());
         }
         m_children.scalar(kind, token, len, flags, before);
-        if (m_state.level == 1 && m_children.top.kind == Kind::Object) {
+        if (level == 1 && m_children.top.kind == Kind::Object) {
             m_inObjectChild = false;
             m_watcher.memberStarts(m_children.current());
         }
@@ -772,11 +801,23 @@ public:
     const Node &top() const { return m_children.top; }
 
 private:
+    // A value nested in a wanted member: a child of it (at 0) or an entry of such a child (at 1).
+    void startInner(int at, Kind kind, const char *token, std::uint8_t flags, std::uint64_t before)
+    {
+        NodeRecorder &recorder = m_inner[at];
+        if (m_innerParent[at] == Kind::Array)
+            recorder.element(before);
+        recorder.startValue(kind, token, flags, before);
+    }
+
     const ParseState &m_state;
     ChildSink m_children;
     NodeRecorder m_member;
+    NodeRecorder m_inner[2];
+    Kind m_innerParent[2] = {Kind::Null, Kind::Null}; // the container each of m_inner sits in
     LoadWatcher &m_watcher;
     bool m_inObjectChild = false;
+    bool m_innerWanted = false; // inside a member whose values the watcher asked for
 };
 
 // Writes the tokens again in the writer's layout.

@@ -15,11 +15,34 @@ class TestArchivedInvoices : public QObject
 
 private slots:
     void readsWhatLoadingWouldShow();
+    void readsListsInEveryForm();
     void decodesOnlyThePartsAskedFor();
     void missingAndDamagedArchives();
 };
 
 namespace {
+
+bool WriteText(const QString &file, const QByteArray &text)
+{
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
+}
+
+QStringList ItemRows(const ArchivedInvoice &invoice)
+{
+    QStringList rows;
+    for (const ArchivedItem &item : invoice.items)
+        rows << QStringList {item.description, item.quantity, item.amount, item.total}.join('|');
+    return rows;
+}
+
+QStringList Taxes(const ArchivedInvoice &invoice)
+{
+    QStringList taxes;
+    for (const ArchivedTax &tax : invoice.taxes)
+        taxes << tax.name + ' ' + tax.percent;
+    return taxes;
+}
 
 std::vector<ArchivedInvoice> ReadAll(const QString &file, unsigned parts)
 {
@@ -80,6 +103,58 @@ void TestArchivedInvoices::readsWhatLoadingWouldShow()
     QVERIFY(three.taxes.empty());
     QVERIFY(three.items.empty());
     QCOMPARE(three.total(TotalRow), QString());
+}
+
+// Columns and totals written by hand as lists with other kinds in them, as one text, as objects
+// or as null, under escaped names, read as loading the invoice fills its grids.
+void TestArchivedInvoices::readsListsInEveryForm()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Projects.json");
+    QByteArray longNames = "[\"Tax\"";
+    for (int n = 1; n <= MaxTaxes + 2; ++n)
+        longNames += ", \"T" + QByteArray::number(n) + '"';
+    QByteArray longQuantities = "[\"Qty\"";
+    for (int n = 1; n <= MaxItems + 2; ++n)
+        longQuantities += ", " + QByteArray::number(n);
+    QVERIFY(WriteText(file,
+                      "// by hand\n{\n"
+                      "  '1' : { 'items' : { 'item_column' : ['Items', 'Bolts', null, 7, true, {'x' : 1}, "
+                      "\"Caf\\u00e9\"],\n"
+                      "    \"quantity_column\" : \"Qty\\r\\n2\\n3\", \"amount_column\" : null, /* c */\n"
+                      "    \"total_column\" : { \"h\" : \"Total\", \"a\" : \"$1.00\" }, \"other\" : [\"x\"] },\n"
+                      "    \"taxes\" : { \"name\" : [\"Tax\", \"GST\", \"PST\"], \"percent\" : \"%\\n5\\n7\","
+                      " \"check\" : [\"\", 1, \"1\"] },\n"
+                      "    \"totals\" : { \"sub\" : \"$1\", \"tax\" : null, \"ship\" : 2, \"total\" : \"$3\" } },\n"
+                      "  \"2\" : { \"items\" : [\"not\", \"an object\"], \"taxes\" : \"none\", "
+                      "\"totals\" : \"$1\\n$2\\n$3\\n$4\\n$5\" },\n"
+                      "  \"3\" : { \"item\\u0073\" : { \"item_column\" : [\"Items\", \"A\"], \"quantity_column\" : "
+                          + longQuantities
+                          + "] }, "
+                            "\"tot\\u0061ls\" : [null, \"$1\", [], \"$2\", \"$3\", \"$4\", \"$5\"],\n"
+                            "    \"taxes\" : { \"name\" : "
+                          + longNames + "]"
+                          + ", \"percent\" : { \"h\" : \"%\", \"a\" : \"1\" }, \"check\" : [\"\", \"1\", \"1\"] } }\n"
+                            "}"));
+    const std::vector<ArchivedInvoice> invoices = ReadAll(file, ArchivedTaxes | ArchivedItems);
+    QCOMPARE(invoices.size(), std::size_t(3));
+
+    // Entries that are no text are passed over; the grids are filled from the top.
+    QCOMPARE(ItemRows(invoices[0]), (QStringList {"Bolts|2||a=$1.00", "7|3||", "true|||", "Café|||"}));
+    QCOMPARE(Taxes(invoices[0]), (QStringList {"GST 5", "PST 7"}));
+    QCOMPARE(invoices[0].totals, (QStringList {"sub=$1", "ship=2", "total=$3"}));
+
+    QVERIFY(invoices[1].items.empty());
+    QVERIFY(invoices[1].taxes.empty());
+    QCOMPARE(invoices[1].totals, (QStringList {"$1", "$2", "$3", "$4"}));
+
+    // Only the rows the grids have.
+    QCOMPARE(invoices[2].items.size(), std::size_t(MaxItems));
+    QCOMPARE(ItemRows(invoices[2]).first(), QStringLiteral("A|1||"));
+    QCOMPARE(ItemRows(invoices[2]).last(), QStringLiteral("|%1||").arg(MaxItems));
+    QCOMPARE(invoices[2].totals, (QStringList {"$1", "$2", "$3", "$4"}));
+    // The percentage "h=%" stands in the heading row.
+    QCOMPARE(Taxes(invoices[2]), QStringList {"T1 a=1"});
 }
 
 void TestArchivedInvoices::decodesOnlyThePartsAskedFor()

@@ -62,6 +62,7 @@ private slots:
     void matchingOrder_data();
     void matchingOrder();
     void readsDistinctCustomersAndItems();
+    void readsColumnsInEveryForm();
     void missingAndDamagedArchives();
 };
 
@@ -147,6 +148,39 @@ void TestReuseIndex::readsDistinctCustomersAndItems()
     for (const KnownItem &item : index.items())
         items << QStringLiteral("%1 %2 %3").arg(item.number).arg(item.description, item.amount);
     QCOMPARE(items, (QStringList {"9 Nuts $1.00", "9 bolts $9.00", "7 Bolts $2.00", "3 Washers "}));
+}
+
+// Item columns written by hand as lists with other kinds in them, as objects, as one text or
+// as null, under escaped names, read as loading the invoice fills its grid.
+void TestReuseIndex::readsColumnsInEveryForm()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("Projects.json");
+    QFile file(archive);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        "// by hand\n{\n"
+        "  \"1\" : { \"customer_info\" : 'Acme\\nMain St', \"items\" : { \"item_column\" : "
+        "[\"Items\", \"Bolts\", null, [\"x\"], \"Nuts\"], \"amount_column\" : \"Amount\\n$1.00\\n$2.00\" } },\n"
+        "  \"2\" : { \"customer_info\" : null, \"shipping_info\" : 5, 'it\\u0065ms' : { 'item_column' : "
+        "{ \"h\" : \"Items\", \"a\" : \"Washers\" }, /* c */ \"amount_column\" : [ \"Amount\", 3 ] } },\n"
+        "  \"3\" : { \"customer_info\" : \"Bolt Co\", \"items\" : { \"item_column\" : \"Items\\r\\nScrews\\r\\n\", "
+        "\"amount_column\" : null } },\n"
+        "  \"4\" : { \"customer_info\" : \"Bolt Co\", \"shipping_info\" : \"Dock\", \"items\" : [\"no grid\"] }\n"
+        "}");
+    file.close();
+    const ReuseIndex index = ReuseIndex::Read(archive);
+
+    QStringList customers;
+    for (const KnownCustomer &customer : index.customers())
+        customers
+            << QStringLiteral("%1 %2 | %3").arg(customer.number).arg(customer.customerInfo, customer.shippingInfo);
+    QCOMPARE(customers, (QStringList {"4 Bolt Co | Dock", "1 Acme\nMain St | " + DefaultShippingInfo}));
+
+    QStringList items;
+    for (const KnownItem &item : index.items())
+        items << QStringLiteral("%1 %2 %3").arg(item.number).arg(item.description, item.amount);
+    QCOMPARE(items, (QStringList {"3 Screws ", "2 a=Washers 3", "1 Bolts $1.00", "1 Nuts $2.00"}));
 }
 
 void TestReuseIndex::missingAndDamagedArchives()

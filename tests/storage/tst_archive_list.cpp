@@ -144,6 +144,26 @@ private slots:
         }
     }
 
+    // Dates and customers that many invoices repeat are read once and shared; past the number
+    // of distinct texts the list shares, each entry still shows its own.
+    void repeatedAndDistinctTexts()
+    {
+        QByteArray text = "{";
+        const int count = 12000;
+        for (int n = 1; n <= count; ++n) {
+            text += (n > 1 ? ", \"" : "\"") + QByteArray::number(n) + "\" : { \"date\" : \"d" + QByteArray::number(n)
+                + "\", \"customer_info\" : \"" + (n % 2 ? "Acme\\r\\nMain St" : "Bolt\\nx") + "\" }";
+        }
+        QVERIFY(WriteFileBytes(m_archive, text + "}"));
+        const std::vector<ArchiveEntry> entries = ListArchive(m_archive);
+        QCOMPARE(entries.size(), std::size_t(count));
+        for (int n : {1, 2, 9999, 10000, 10001, 10002, count}) {
+            const ArchiveEntry &entry = entries[static_cast<std::size_t>(n - 1)];
+            QCOMPARE(entry.date, QStringLiteral("d%1").arg(n));
+            QCOMPARE(entry.customer, n % 2 ? QStringLiteral("Acme") : QStringLiteral("Bolt"));
+        }
+    }
+
     void archivedNumbersAreTheInvoices()
     {
         QVERIFY(WriteFileBytes(m_archive,

@@ -58,6 +58,113 @@ private:
     bool m_switched = false;
 };
 
+// What a load shows a watcher that asks for the values inside every member of an object
+// member, one line a value in the order it hears of them: the value's place (names, or # and
+// the position in a list), kind, nesting depth and text as the file has it, and the text a
+// reader decodes from a scalar.
+class RecordingWatcher : public json::LoadWatcher
+{
+public:
+    explicit RecordingWatcher(const JsonDocument &doc) : m_doc(doc) { }
+
+    QStringList seen;
+
+    void memberStarts(const json::Node &member) override
+    {
+        m_outer = NameOf(m_doc, member);
+        seen << "start " + m_outer;
+    }
+    void innerMember(const json::Node &member) override
+    {
+        seen << Describe(m_doc, m_outer + "/" + NameOf(m_doc, member), member);
+    }
+    bool wantsInnerValues(const json::Node &member) override
+    {
+        m_member = m_outer + "/" + NameOf(m_doc, member);
+        m_memberKind = member.kind;
+        m_child = 0;
+        m_entry = 0;
+        return true;
+    }
+    void innerValue(const json::Node &value, const json::Node *within) override
+    {
+        const QString child = m_member + "/" + Place(m_doc, m_memberKind, value, m_child);
+        if (!within) {
+            seen << Describe(m_doc, child, value);
+            ++m_child;
+            m_entry = 0;
+            return;
+        }
+        // The child an entry sits in, as far as it has been read.
+        const QString of = m_member + "/" + Place(m_doc, m_memberKind, *within, m_child);
+        seen << Describe(m_doc, of + "/" + Place(m_doc, within->kind, value, m_entry++), value)
+                + QStringLiteral(" in %1 %2").arg(static_cast<int>(within->kind)).arg(m_doc.source()[within->valOff]);
+    }
+
+    static QString NameOf(const JsonDocument &doc, const json::Node &node)
+    {
+        return QString::fromStdString(doc.name(node));
+    }
+    static QString Place(const JsonDocument &doc, json::Kind container, const json::Node &node, int index)
+    {
+        return container == json::Kind::Object ? NameOf(doc, node) : "#" + QString::number(index);
+    }
+    static QString Describe(const JsonDocument &doc, const QString &place, const json::Node &node)
+    {
+        QString line = QStringLiteral("%1 %2 %3 <%4>")
+                           .arg(place)
+                           .arg(static_cast<int>(node.kind))
+                           .arg(node.depth)
+                           .arg(QString::fromUtf8(doc.source().substr(node.valOff, node.valLen)));
+        std::string text;
+        if (doc.scalarText(node, text))
+            line += " = " + QString::fromStdString(text);
+        return line;
+    }
+
+private:
+    const JsonDocument &m_doc;
+    QString m_outer;
+    QString m_member;
+    json::Kind m_memberKind = json::Kind::Null;
+    int m_child = 0;
+    int m_entry = 0;
+};
+
+// The same lines from a document loaded without a watcher, walked node by node.
+QStringList WalkedAsAWatcherHearsIt(JsonDocument &doc)
+{
+    using Node = json::Node;
+    using W = RecordingWatcher;
+    QStringList lines;
+    for (int m = doc.firstChild(JsonDocument::Root); m >= 0; m = doc.next(m)) {
+        const QString outer = W::NameOf(doc, doc.nodeAt(m));
+        lines << "start " + outer;
+        if (doc.kind(m) != json::Kind::Object)
+            continue;
+        doc.visitChildren(m, [&](const Node &member) {
+            const QString place = outer + "/" + W::NameOf(doc, member);
+            int child = 0;
+            doc.visitChildren(member, [&](const Node &value) {
+                const QString at = place + "/" + W::Place(doc, member.kind, value, child++);
+                int entry = 0;
+                doc.visitChildren(value, [&](const Node &inside) {
+                    lines << W::Describe(doc, at + "/" + W::Place(doc, value.kind, inside, entry++), inside)
+                            + QStringLiteral(" in %1 %2")
+                                  .arg(static_cast<int>(value.kind))
+                                  .arg(doc.source()[value.valOff]);
+                    return true;
+                });
+                lines << W::Describe(doc, at, value);
+                return true;
+            });
+            lines << W::Describe(doc, place, member);
+            return true;
+        });
+    }
+    return lines;
+}
+
 } // namespace
 
 class JsonConfigTest : public QObject
@@ -808,6 +915,59 @@ private slots:
             QSKIP("no /proc/self/status of size 0 here");
         QCOMPARE(loadFailure(path),
                  QString("Unable to read file \"%1\": another program changed it while it was being read.").arg(path));
+    }
+
+    // A watcher that asks for what an invoice's members hold hears of every value two levels
+    // inside them, in every form the store reads, as a plain load reads each one: same place,
+    // kind, depth, text and decoded text, entries before the list they sit in.
+    void watcherHearsNestedValues_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("lines");
+        QByteArray written;
+        {
+            const QString path = file("written-nested.json");
+            QFile::remove(path);
+            TJSONConfig store;
+            store.setFilename(path);
+            store.setFormatted(true);
+            store.WriteText("1/date", "1/2/2026");
+            store.WriteTextList("1/items/item_column", {"Items", "Bolts \"M4\"", ""});
+            store.WriteTextList("1/items/amount_column", {"Amount", "$1.00", ""});
+            store.WriteTextList("1/totals", {"$1.00", "$0.00", "$0.00", "$1.00"});
+            store.WriteText("2/customer_info", "Acme\r\nMain St");
+            store.WriteTextList("2/items/item_column", {});
+            store.Flush();
+            written = test::ReadFileBytes(path);
+        }
+        QTest::addRow("as the program writes it") << written << 20;
+        QTest::addRow("by hand") << test::ReadFileBytes(QStringLiteral(TALLYVANE_TEST_DATA "/archive-by-hand.json"))
+                                 << 48;
+        QTest::addRow("lists of every kind")
+            << QByteArray("{ '1' : { 'items' : { 'item_column' : ['Items', 'it\\'s', null, 7, true, /* c */ "
+                          "{'x' : [1]}, \"Caf\\u00e9\", [], {}],\n"
+                          "  \"quantity_column\" : \"Qty\\r\\n2\", \"amount_column\" : null, "
+                          "\"tot\\u0061l_column\" : { \"h\" : \"Total\", 'a' : 1e2 } },\n"
+                          "  \"totals\" : [[], \"$1\", {}, -0.5], \"empty\" : {}, \"none\" : [],"
+                          " \"deep\" : [[[[\"4\"]]]] }, \"2\" : [ { \"a\" : [\"not inside an object\"] } ],"
+                          " \"3\" : 3 }")
+            << 29;
+    }
+
+    void watcherHearsNestedValues()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, lines);
+        const QString path = file("nested.json");
+        QVERIFY(test::WriteFileBytes(path, text));
+        JsonDocument watched;
+        RecordingWatcher watcher(watched);
+        LoadJsonFile(path, watched, &watcher);
+        TJSONConfig store;
+        store.setFilename(path);
+        const QStringList walked = WalkedAsAWatcherHearsIt(store.document());
+        QCOMPARE(watcher.seen, walked);
+        QCOMPARE(watcher.seen.size(), lines);
     }
 
     // A pipe, which has no size to go by, is read to its end.
