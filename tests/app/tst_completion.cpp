@@ -1,6 +1,7 @@
 #include "app/completion.h"
 #include "invoice/invoice_design.h"
 #include "storage/json_config.h"
+#include "support/test_environment.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -230,5 +231,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CompletionTest)
+TV_TEST_MAIN(CompletionTest)
 #include "tst_completion.moc"

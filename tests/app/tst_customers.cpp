@@ -5,6 +5,7 @@
 #include "dialogs/open_invoice_form.h"
 #include "invoice/grid_model.h"
 #include "invoice/invoice_design.h"
+#include "support/test_environment.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -129,5 +130,5 @@ void CustomersTest::customersFiguresAndNewInvoiceForOne()
     QVERIFY(!form->findChild<CustomersWindow *>() || !form->findChild<CustomersWindow *>()->isVisible());
 }
 
-QTEST_MAIN(CustomersTest)
+TV_TEST_MAIN(CustomersTest)
 #include "tst_customers.moc"

@@ -4,6 +4,7 @@
 #include "dialogs/receivables_model.h"
 #include "dialogs/receivables_window.h"
 #include "storage/json_config.h"
+#include "support/test_environment.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -358,5 +359,5 @@ void PaymentsTest::replacingAnInvoiceKeepsItsPayments()
     QCOMPARE(LoadPaymentBook(this->payments()).recordFor(1).paidCents(), qint64(2500));
 }
 
-QTEST_MAIN(PaymentsTest)
+TV_TEST_MAIN(PaymentsTest)
 #include "tst_payments.moc"

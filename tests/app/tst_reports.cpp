@@ -2,6 +2,7 @@
 #include "dialogs/reported_invoices_model.h"
 #include "dialogs/tax_report_window.h"
 #include "storage/json_config.h"
+#include "support/test_environment.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -212,5 +213,5 @@ void ReportsTest::exportForAccountantRemembersTheCodes()
     form->findChild<QAction *>("MenuExportForAccountant")->trigger();
 }
 
-QTEST_MAIN(ReportsTest)
+TV_TEST_MAIN(ReportsTest)
 #include "tst_reports.moc"
