@@ -8,8 +8,11 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace tally {
 
@@ -59,6 +62,64 @@ void AddColumnEntry(const JsonDocument &doc, const Node &column, const Node &ent
         text = (FromUtf8(doc.name(entry)) + QLatin1Char('=') + FromUtf8(text)).toStdString();
     out.push_back(std::move(text));
 }
+
+// The position each distinct text was filed at. One array of slots probed in order: a lookup
+// reads one slot and, when the hashes agree, the text in one block of bytes, where a node map
+// walks a bucket, a node and its chain, each a cache miss among 20,000 customer blocks.
+class FiledTexts
+{
+public:
+    // The position filed for text, and whether it was filed now, at position.
+    std::pair<std::size_t *, bool> tryEmplace(std::string_view text, std::size_t position)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        const std::size_t hash = std::hash<std::string_view> {}(text);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot &slot = m_slots[at];
+            if (slot.size == Empty) {
+                slot = {hash, m_bytes.size(), text.size(), position};
+                m_bytes.append(text);
+                ++m_count;
+                return {&slot.position, true};
+            }
+            if (slot.hash == hash && slot.size == text.size()
+                && std::string_view(m_bytes.data() + slot.offset, slot.size) == text)
+                return {&slot.position, false};
+        }
+    }
+
+private:
+    static constexpr std::size_t Empty = std::numeric_limits<std::size_t>::max();
+
+    struct Slot
+    {
+        std::size_t hash = 0;
+        std::size_t offset = 0; // in m_bytes
+        std::size_t size = Empty;
+        std::size_t position = 0;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(1024, m_slots.size() * 2));
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (const Slot &slot : old) {
+            if (slot.size == Empty)
+                continue;
+            std::size_t at = slot.hash & mask;
+            while (m_slots[at].size != Empty)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots; // a power of two of them, at most half used
+    std::size_t m_count = 0;
+    std::string m_bytes; // the texts filed, one after another
+};
 
 // Gathers the distinct customers and items while the archive loads, one invoice at a time: an
 // invoice's members and the entries of its item columns are read as the parser reaches them,
@@ -140,6 +201,18 @@ public:
             fileItem(m_descriptions[row], row < m_amounts.size() ? m_amounts[row] : std::string());
     }
 
+    // Gives each customer the shipping block of its newest invoice, and each item the amount last
+    // used, once all are read.
+    void settleNewest()
+    {
+        for (std::size_t i = 0; i < customers.size(); ++i)
+            customers[i].shippingInfo = FromUtf8(m_newestShipping[i]);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            items[i].amount = FromUtf8(m_newestAmount[i]);
+        m_newestShipping.clear();
+        m_newestAmount.clear();
+    }
+
     std::vector<KnownCustomer> customers;
     std::vector<KnownItem> items;
 
@@ -148,23 +221,26 @@ private:
 
     void fileCustomer()
     {
-        auto [at, added] = m_customerAt.try_emplace(m_customer, customers.size());
+        auto [at, added] = m_customerAt.tryEmplace(m_customer, customers.size());
         if (added) {
             QString block = FromUtf8(m_customer);
             // A fresh invoice's block, or one without a first line, names no customer.
             if (m_customer == m_defaultCustomer || Blank(FirstLineOf(block))) {
-                at->second = Skipped;
+                *at = Skipped;
                 return;
             }
-            customers.push_back({m_number, std::move(block), FromUtf8(m_shipping)});
+            customers.push_back({m_number, std::move(block), QString()});
+            m_newestShipping.push_back(m_shipping);
             return;
         }
-        if (at->second == Skipped)
+        if (*at == Skipped)
             return;
-        KnownCustomer &customer = customers[at->second];
+        // Most invoices repeat a customer of an older one: its bytes are kept, and made a text
+        // once at the end.
+        KnownCustomer &customer = customers[*at];
         if (customer.number < m_number) {
             customer.number = m_number;
-            customer.shippingInfo = FromUtf8(m_shipping);
+            m_newestShipping[*at] = m_shipping;
         }
     }
 
@@ -177,8 +253,9 @@ private:
                 at->second = Skipped;
                 return;
             }
-            items.push_back({m_number, std::move(text), FromUtf8(amount)});
+            items.push_back({m_number, std::move(text), QString()});
             m_amountFrom.push_back(amount.empty() ? 0 : m_number);
+            m_newestAmount.push_back(amount);
             return;
         }
         if (at->second == Skipped)
@@ -188,7 +265,7 @@ private:
         // The amount last used: the newest invoice that gave the description one.
         int &amountFrom = m_amountFrom[at->second];
         if (!amount.empty() && m_number >= amountFrom) {
-            item.amount = FromUtf8(amount);
+            m_newestAmount[at->second] = amount;
             amountFrom = m_number;
         }
     }
@@ -197,9 +274,11 @@ private:
     const std::string m_defaultCustomer = DefaultCustomerInfo.toStdString();
     const std::string m_defaultShipping = DefaultShippingInfo.toStdString();
 
-    std::unordered_map<std::string, std::size_t> m_customerAt;
+    FiledTexts m_customerAt;
+    std::vector<std::string> m_newestShipping; // per customer, as UTF-8
     std::unordered_map<std::string, std::size_t> m_itemAt;
     std::vector<int> m_amountFrom; // per item: the invoice its amount comes from, 0 for none
+    std::vector<std::string> m_newestAmount; // per item, as UTF-8
 
     bool m_reading = false;
     int m_number = 0;
@@ -277,6 +356,7 @@ ReuseIndex ReuseIndex::Read(const QString &archiveFile)
     ReuseReader reader(doc);
     LoadJsonFile(archiveFile, doc, &reader);
     reader.finish();
+    reader.settleNewest();
     return ReuseIndex(std::move(reader.customers), std::move(reader.items));
 }
 

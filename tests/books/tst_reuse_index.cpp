@@ -63,6 +63,7 @@ private slots:
     void matchingOrder();
     void readsDistinctCustomersAndItems();
     void readsColumnsInEveryForm();
+    void manyCustomersKeepTheirNewestShipping();
     void missingAndDamagedArchives();
 };
 
@@ -181,6 +182,43 @@ void TestReuseIndex::readsColumnsInEveryForm()
     for (const KnownItem &item : index.items())
         items << QStringLiteral("%1 %2 %3").arg(item.number).arg(item.description, item.amount);
     QCOMPARE(items, (QStringList {"3 Screws ", "2 a=Washers 3", "1 Bolts $1.00", "1 Nuts $2.00"}));
+}
+
+// Enough customers that the index grows its tables several times while reading, each written
+// on three invoices whose rounds come out of number order, with blocks that share their starts.
+void TestReuseIndex::manyCustomersKeepTheirNewestShipping()
+{
+    constexpr int count = 3000;
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("Projects.json");
+    QByteArray text = "{";
+    for (int round : {1, 0, 2}) {
+        for (int i = 0; i < count; ++i) {
+            text += QStringLiteral("%1\"%2\" : { \"customer_info\" : \"Customer %3\\r\\nStreet\", "
+                                   "\"shipping_info\" : \"Dock %4-%3\" }\n")
+                        .arg(QLatin1String(text.size() > 1 ? "," : ""))
+                        .arg(round * count + i + 1)
+                        .arg(i)
+                        .arg(round)
+                        .toUtf8();
+        }
+    }
+    text += "}";
+    QFile file(archive);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    const ReuseIndex index = ReuseIndex::Read(archive);
+    QCOMPARE(index.customers().size(), std::size_t(count));
+    // Newest first: customer count-1 of the last round leads.
+    for (int at = 0; at < count; ++at) {
+        const KnownCustomer &customer = index.customers().at(static_cast<std::size_t>(at));
+        const int i = count - 1 - at;
+        QCOMPARE(customer.number, 2 * count + i + 1);
+        QCOMPARE(customer.customerInfo, QStringLiteral("Customer %1\r\nStreet").arg(i));
+        QCOMPARE(customer.shippingInfo, QStringLiteral("Dock 2-%1").arg(i));
+    }
 }
 
 void TestReuseIndex::missingAndDamagedArchives()
