@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -73,12 +74,25 @@ QString ImportDatePattern(const QLocale &locale)
     return QStringLiteral("dd/MM/yyyy");
 }
 
-// The fields of a CSV line without its line end, to be joined with others into one row.
-QString CsvFields(const QStringList &fields)
+// One field of a CSV line, as CsvLine quotes it, appended as UTF-8. The characters that call
+// for quotes are ASCII, which UTF-8 never uses inside a longer sequence, so the bytes can be
+// looked at directly.
+void AppendCsvField(QByteArray &out, const QString &text)
 {
-    QString line = CsvLine(fields);
-    line.chop(LineEnd.size());
-    return line;
+    const QByteArray utf8 = text.toUtf8();
+    const bool quote
+        = std::any_of(utf8.begin(), utf8.end(), [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; });
+    if (!quote) {
+        out += utf8;
+        return;
+    }
+    out += '"';
+    for (const char c : utf8) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    out += '"';
 }
 
 // A money text as a plain decimal; a text that is no amount stays as typed, so that the import
@@ -167,15 +181,6 @@ public:
         if (m_buffer.size() >= (1 << 20))
             flush();
     }
-    // One row of an import: the invoice's fields, the line's and the invoice's again.
-    void add(const QByteArray &head, const QString &line, const QByteArray &tail)
-    {
-        m_buffer += head;
-        m_buffer += line.toUtf8();
-        m_buffer += tail;
-        if (m_buffer.size() >= (1 << 20))
-            flush();
-    }
     bool flush()
     {
         if (m_ok && !m_buffer.isEmpty())
@@ -199,6 +204,14 @@ struct RegisterRow
     QByteArray tail;
 };
 
+// What every row of a customer block's invoices repeats, worked out once per distinct block.
+struct ContactFields
+{
+    ExportContact contact;
+    QByteArray xero; // name, e-mail, four address lines, city, region, postal code, country
+    QByteArray name; // the name alone, as the register and QuickBooks write it
+};
+
 class Exporter
 {
 public:
@@ -207,6 +220,7 @@ public:
         : m_format(format), m_period(period), m_mapping(mapping), m_asOf(asOf), m_locale(locale), m_dates(locale),
           m_datePattern(ImportDatePattern(locale)), m_pendingBook(book), m_sink(file)
     {
+        AppendCsvField(m_accountCode, m_mapping.accountCode);
         if (m_format == ExportFormat::Xero)
             m_sink.add(CsvLine(XeroHeadings()));
         else if (m_format == ExportFormat::QuickBooks)
@@ -228,8 +242,8 @@ public:
         }
         if (!m_period.contains(day))
             return;
-        const ExportContact contact = ContactOf(invoice.customerInfo);
-        const ArchiveEntry entry {invoice.number, invoice.date, contact.name, invoice.total(TotalRow)};
+        const ContactFields &contact = contactOf(invoice.customerInfo);
+        const ArchiveEntry entry {invoice.number, invoice.date, contact.contact.name, invoice.total(TotalRow)};
         const InvoiceStanding standing = StandingOf(entry, book(), m_asOf, day);
         if (m_format == ExportFormat::Register)
             takeRegister(invoice, contact, standing);
@@ -263,6 +277,42 @@ private:
         return found.value();
     }
 
+    // A customer block comes back on many invoices. The cache is bounded so that an archive of
+    // blocks that all differ keeps its memory flat.
+    const ContactFields &contactOf(const QString &customerInfo)
+    {
+        auto found = m_contacts.constFind(customerInfo);
+        if (found != m_contacts.constEnd())
+            return found.value();
+        if (m_contacts.size() >= (1 << 15))
+            m_contacts.clear();
+        ContactFields fields;
+        fields.contact = ContactOf(customerInfo);
+        AppendCsvField(fields.name, fields.contact.name);
+        fields.xero = fields.name + ',';
+        AppendCsvField(fields.xero, fields.contact.email);
+        QStringList address = fields.contact.address;
+        // Four lines of address: what is left over shares the last one.
+        while (address.size() > 4)
+            address[3] += QStringLiteral(", ") + address.takeAt(4);
+        for (int i = 0; i < 4; ++i) {
+            fields.xero += ',';
+            AppendCsvField(fields.xero, address.value(i));
+        }
+        fields.xero += ",,,,"; // city, region, postal code, country
+        return m_contacts.insert(customerInfo, std::move(fields)).value();
+    }
+
+    // The ISO text of a day, made once per distinct day.
+    const QByteArray &isoDate(const QDate &day)
+    {
+        const qint64 key = day.isValid() ? day.toJulianDay() : std::numeric_limits<qint64>::min();
+        auto found = m_isoDates.constFind(key);
+        if (found == m_isoDates.constEnd())
+            found = m_isoDates.insert(key, day.toString(Qt::ISODate).toUtf8());
+        return found.value();
+    }
+
     const PaymentBook &book()
     {
         if (!m_book)
@@ -289,36 +339,37 @@ private:
         return m_mapping.noTaxCode;
     }
 
-    void takeImport(const ArchivedInvoice &invoice, const ExportContact &contact, const InvoiceStanding &standing)
+    void takeImport(const ArchivedInvoice &invoice, const ContactFields &contact, const InvoiceStanding &standing)
     {
-        const QString number = QString::number(invoice.number);
-        const QString date = importDate(standing.day);
-        const QString due = importDate(standing.due);
         // The fields every row of the invoice repeats, before and after the line's own.
-        QByteArray head, tail;
+        QByteArray &head = m_head;
+        head.clear();
+        const QByteArray number = QByteArray::number(invoice.number);
         if (m_format == ExportFormat::Xero) {
-            QStringList fields {contact.name, contact.email};
-            QStringList address = contact.address;
-            // Four lines of address: what is left over shares the last one.
-            while (address.size() > 4)
-                address[3] += QStringLiteral(", ") + address.takeAt(4);
-            for (int i = 0; i < 4; ++i)
-                fields << address.value(i);
-            fields << QString() << QString() << QString() << QString(); // city, region, postal code, country
-            fields << number << QString() << date << due << QString() << QString(); // reference, total, item code
-            head = CsvFields(fields).toUtf8() + ',';
-            tail = ",,,,,,\r\n"; // tracking, currency, branding theme
+            head += contact.xero;
+            head += ',' + number + ',' + ',';
+            AppendCsvField(head, importDate(standing.day));
+            head += ',';
+            AppendCsvField(head, importDate(standing.due));
+            head += ",,,"; // total, item code
         } else {
-            head = CsvFields({number, contact.name, date, due, QString(), QString(), QString()}).toUtf8() + ',';
-            tail = ",,\r\n"; // currency, service date
+            head += number + ',' + contact.name + ',';
+            AppendCsvField(head, importDate(standing.day));
+            head += ',';
+            AppendCsvField(head, importDate(standing.due));
+            head += ",,,,"; // terms, location, memo
         }
+        const char *const tail = m_format == ExportFormat::Xero ? ",,,,,,\r\n" // tracking, currency, branding theme
+                                                                : ",,\r\n"; // currency, service date
         int rows = 0;
-        QString taxCode;
+        QByteArray taxCode;
         for (const ArchivedItem &item : invoice.items) {
             if (item.amount.isEmpty())
                 continue; // as Calculate, which neither reads nor counts such a row
-            if (rows == 0)
-                taxCode = taxCodeOf(invoice);
+            if (rows == 0) {
+                taxCode.clear();
+                AppendCsvField(taxCode, taxCodeOf(invoice));
+            }
             addLine(head, tail, item.description, QuantityOf(item.quantity), DecimalOf(item.amount), LineTotalOf(item),
                     taxCode);
             ++rows;
@@ -326,7 +377,9 @@ private:
         qint64 shipping = 0;
         if (ReadCents(invoice.total(ShippingRow), shipping) && shipping != 0) {
             const QString amount = DecimalOf(invoice.total(ShippingRow));
-            addLine(head, tail, QStringLiteral("Shipping"), QStringLiteral("1"), amount, amount, noTaxCode());
+            QByteArray code;
+            AppendCsvField(code, noTaxCode());
+            addLine(head, tail, QStringLiteral("Shipping"), QStringLiteral("1"), amount, amount, code);
             ++rows;
         }
         if (rows == 0) {
@@ -337,30 +390,48 @@ private:
         ++m_summary.invoices;
     }
 
-    void addLine(const QByteArray &head, const QByteArray &tail, const QString &description, const QString &quantity,
-                 const QString &unitAmount, const QString &lineTotal, const QString &taxCode)
+    void addLine(const QByteArray &head, const char *tail, const QString &description, const QString &quantity,
+                 const QString &unitAmount, const QString &lineTotal, const QByteArray &taxCode)
     {
+        QByteArray &row = m_row;
+        row = head;
         if (m_format == ExportFormat::Xero) {
             // Description, quantity, unit amount, discount, account, tax type, tax amount.
-            m_sink.add(
-                head,
-                CsvFields({description, quantity, unitAmount, QString(), m_mapping.accountCode, taxCode, QString()}),
-                tail);
+            AppendCsvField(row, description);
+            row += ',';
+            AppendCsvField(row, quantity);
+            row += ',';
+            AppendCsvField(row, unitAmount);
+            row += ",,";
+            row += m_accountCode;
+            row += ',';
+            row += taxCode;
+            row += ','; // tax amount
         } else {
             // Product or service, description, quantity, rate, amount, tax code, tax amount.
-            m_sink.add(
-                head,
-                CsvFields({m_mapping.accountCode, description, quantity, unitAmount, lineTotal, taxCode, QString()}),
-                tail);
+            row += m_accountCode;
+            row += ',';
+            AppendCsvField(row, description);
+            row += ',';
+            AppendCsvField(row, quantity);
+            row += ',';
+            AppendCsvField(row, unitAmount);
+            row += ',';
+            AppendCsvField(row, lineTotal);
+            row += ',';
+            row += taxCode;
+            row += ','; // tax amount
         }
+        row += tail;
+        m_sink.add(row);
     }
 
-    void takeRegister(const ArchivedInvoice &invoice, const ExportContact &contact, const InvoiceStanding &standing)
+    void takeRegister(const ArchivedInvoice &invoice, const ContactFields &contact, const InvoiceStanding &standing)
     {
         RegisterRow row;
-        row.head = CsvFields({QString::number(invoice.number), standing.day.toString(Qt::ISODate),
-                              standing.due.toString(Qt::ISODate), contact.name, DecimalOf(invoice.total(SubtotalRow))})
-                       .toUtf8();
+        row.head = QByteArray::number(invoice.number) + ',' + isoDate(standing.day) + ',' + isoDate(standing.due) + ','
+            + contact.name + ',';
+        AppendCsvField(row.head, DecimalOf(invoice.total(SubtotalRow)));
         double subtotal = 0;
         ReadNumber(StripDollar(invoice.total(SubtotalRow)), subtotal);
         for (const ArchivedTax &tax : invoice.taxes) {
@@ -371,10 +442,14 @@ private:
             }
             row.taxes.emplace_back(found.value(), TaxCents(tax, subtotal));
         }
-        row.tail = CsvFields({DecimalOf(invoice.total(ShippingRow)), DecimalOf(invoice.total(TotalRow)),
-                              DecimalText(standing.paid), standing.hasTotal ? DecimalText(standing.balance) : QString(),
-                              StatusText(standing.status)})
-                       .toUtf8();
+        AppendCsvField(row.tail, DecimalOf(invoice.total(ShippingRow)));
+        row.tail += ',';
+        AppendCsvField(row.tail, DecimalOf(invoice.total(TotalRow)));
+        row.tail += ',' + DecimalText(standing.paid).toLatin1() + ',';
+        if (standing.hasTotal)
+            row.tail += DecimalText(standing.balance).toLatin1();
+        row.tail += ',';
+        AppendCsvField(row.tail, StatusText(standing.status));
         m_register.push_back(std::move(row));
         ++m_summary.invoices;
         ++m_summary.rows;
@@ -411,6 +486,10 @@ private:
     InvoiceDateReader m_dates;
     const QString m_datePattern;
     QHash<qint64, QString> m_dateTexts;
+    QHash<qint64, QByteArray> m_isoDates;
+    QHash<QString, ContactFields> m_contacts;
+    QByteArray m_accountCode; // as a CSV field
+    QByteArray m_head, m_row; // reused for every row
     std::future<PaymentBook> &m_pendingBook;
     std::optional<PaymentBook> m_book;
     RowSink m_sink;

@@ -54,9 +54,10 @@ void AddColumnEntry(const JsonDocument &doc, const Node &column, const Node &ent
     out.push_back(std::move(text));
 }
 
-std::string Cell(const std::vector<std::string> &column, std::size_t row)
+const std::string &Cell(const std::vector<std::string> &column, std::size_t row)
 {
-    return row < column.size() ? column[row] : std::string();
+    static const std::string missing;
+    return row < column.size() ? column[row] : missing;
 }
 
 class InvoiceReader : public json::LoadWatcher
@@ -181,7 +182,8 @@ public:
         // Row 0 of each stored column holds the heading.
         const std::size_t taxRows = std::max({m_taxNames.size(), m_taxPercents.size(), m_taxChecks.size()});
         for (std::size_t row = 1; row < taxRows; ++row) {
-            const std::string name = Cell(m_taxNames, row), percent = Cell(m_taxPercents, row);
+            const std::string &name = Cell(m_taxNames, row);
+            const std::string &percent = Cell(m_taxPercents, row);
             if (!name.empty() && !percent.empty() && Cell(m_taxChecks, row) == "1")
                 m_invoice.taxes.push_back({FromUtf8(name), FromUtf8(percent)});
         }

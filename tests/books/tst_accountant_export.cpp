@@ -171,6 +171,8 @@ private slots:
     void xeroFile();
     void quickBooksFile();
     void registerFile();
+    void customerBlocksThatComeBack_data();
+    void customerBlocksThatComeBack();
     void taxNamesOfThePeriod();
     void settingsRoundTrip();
     void damagedSettings();
@@ -386,6 +388,46 @@ void TestAccountantExport::registerFile()
                                 {QDate(2030, 1, 1), QDate(2030, 12, 31)}, ExportMapping(), out, AsOf, UnitedStates);
     QCOMPARE(none.invoices, 0);
     QCOMPARE(test::ReadFileBytes(out), CsvLine(RegisterHeadings({})).toUtf8());
+}
+
+void TestAccountantExport::customerBlocksThatComeBack_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("nameColumn");
+    QTest::addRow("Xero") << int(ExportFormat::Xero) << "*ContactName";
+    QTest::addRow("QuickBooks") << int(ExportFormat::QuickBooks) << "Customer";
+    QTest::addRow("register") << int(ExportFormat::Register) << "Customer";
+}
+
+// Each invoice's row carries its own customer, however the blocks alternate and repeat.
+void TestAccountantExport::customerBlocksThatComeBack()
+{
+    QFETCH(int, format);
+    QFETCH(QString, nameColumn);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString archive = dir.filePath("Projects.json");
+    const QString smith = "Smith, \"Jo\" & Sons\r\nEmail: jo@smith.test\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5";
+    const QStringList blocks {smith, "Plain Co", smith, "Plain Co\r\nEmail: p@plain.test", smith};
+    TJSONConfig store;
+    store.setFilename(archive);
+    for (int i = 0; i < blocks.size(); ++i)
+        WriteInvoice(store, i + 1, "2026-02-0" + QString::number(i + 1), blocks.at(i), {},
+                     {{"Work", "1", "$1.00", "$1.00"}}, {"$1.00", "$0.00", "$0.00", "$1.00"});
+    store.Flush();
+    const QString out = dir.filePath("out.csv");
+    WriteAccountantExport(ExportFormat(format), archive, dir.filePath("Payments.json"), FirstQuarter,
+                          {"200", {}, "NONE"}, out, AsOf, UnitedStates);
+
+    ReadBack read;
+    QVERIFY(ReadWithPython(out, read));
+    const QString smithName = "Smith, \"Jo\" & Sons";
+    QCOMPARE(read.column(nameColumn), QStringList({smithName, "Plain Co", smithName, "Plain Co", smithName}));
+    if (ExportFormat(format) == ExportFormat::Xero) {
+        QCOMPARE(read.column("EmailAddress"),
+                 QStringList({"jo@smith.test", "", "jo@smith.test", "p@plain.test", "jo@smith.test"}));
+        QCOMPARE(read.column("POAddressLine4"), QStringList({"L4, L5", "", "L4, L5", "", "L4, L5"}));
+    }
 }
 
 void TestAccountantExport::taxNamesOfThePeriod()
