@@ -227,6 +227,14 @@ public:
             m_sink.add(CsvLine(QuickBooksHeadings()));
     }
 
+    // Invoices of other periods are read no further than their dates; those whose date does not
+    // read are counted.
+    bool mayMatter(const QString &date)
+    {
+        const QDate day = m_dates.read(date);
+        return !day.isValid() || m_period.contains(day);
+    }
+
     unsigned parts() const
     {
         return m_format == ExportFormat::Register ? ArchivedBlocks | ArchivedTaxes
@@ -618,8 +626,9 @@ ExportSummary WriteAccountantExport(ExportFormat format, const QString &archiveF
         [&](QIODevice &file) {
             Exporter exporter(format, period, mapping, asOf, locale, book, file);
             OnFile(archiveFile, [&] {
-                ReadArchivedInvoices(archiveFile, exporter.parts(),
-                                     [&](const ArchivedInvoice &invoice) { exporter.take(invoice); });
+                ReadArchivedInvoices(
+                    archiveFile, exporter.parts(), [&](const ArchivedInvoice &invoice) { exporter.take(invoice); },
+                    [&](const QString &date) { return exporter.mayMatter(date); });
             });
             const bool flushed = exporter.finish();
             summary = exporter.summary();
@@ -636,10 +645,13 @@ QStringList ExportTaxNames(const QString &archiveFile, const ReportPeriod &perio
     InvoiceDateReader dates(locale);
     std::set<QString> names;
     OnFile(archiveFile, [&] {
-        ReadArchivedInvoices(archiveFile, ArchivedTaxes, [&](const ArchivedInvoice &invoice) {
-            if (!invoice.taxes.empty() && period.contains(dates.read(invoice.date)))
-                names.insert(ExportTaxName(invoice.taxes));
-        });
+        ReadArchivedInvoices(
+            archiveFile, ArchivedTaxes,
+            [&](const ArchivedInvoice &invoice) {
+                if (!invoice.taxes.empty())
+                    names.insert(ExportTaxName(invoice.taxes));
+            },
+            [&](const QString &date) { return period.contains(dates.read(date)); });
     });
     return QStringList(names.begin(), names.end());
 }

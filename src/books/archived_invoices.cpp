@@ -63,8 +63,9 @@ const std::string &Cell(const std::vector<std::string> &column, std::size_t row)
 class InvoiceReader : public json::LoadWatcher
 {
 public:
-    InvoiceReader(const JsonDocument &doc, unsigned parts, const std::function<void(const ArchivedInvoice &)> &take)
-        : m_doc(doc), m_parts(parts), m_take(take)
+    InvoiceReader(const JsonDocument &doc, unsigned parts, const std::function<void(const ArchivedInvoice &)> &take,
+                  const std::function<bool(const QString &date)> &wanted)
+        : m_doc(doc), m_parts(parts), m_take(take), m_wanted(wanted)
     {
     }
 
@@ -75,6 +76,7 @@ public:
         if (!IsInvoiceMember(m_doc, member, number))
             return;
         m_reading = true;
+        m_dateSeen = false;
         m_invoice = ArchivedInvoice();
         m_invoice.number = number;
         if (m_parts & ArchivedBlocks) {
@@ -96,6 +98,9 @@ public:
         const std::string_view name = NameOf(m_doc, member, decoded);
         if (name == "date") {
             m_invoice.date = TextOf(m_doc, member, QString());
+            m_dateSeen = true;
+            if (m_wanted && !m_wanted(m_invoice.date))
+                m_reading = false; // nothing more of it is decoded, and it is not passed on
         } else if (name == "totals" && !json::isContainer(member.kind)) {
             TextListOf(m_doc, member, m_invoice.totals, QString(), TotalRowCount);
         } else if (name == "customer_info" && (m_parts & ArchivedBlocks)) {
@@ -179,6 +184,8 @@ public:
         if (!m_reading)
             return;
         m_reading = false;
+        if (!m_dateSeen && m_wanted && !m_wanted(m_invoice.date))
+            return;
         // Row 0 of each stored column holds the heading.
         const std::size_t taxRows = std::max({m_taxNames.size(), m_taxPercents.size(), m_taxChecks.size()});
         for (std::size_t row = 1; row < taxRows; ++row) {
@@ -203,7 +210,9 @@ private:
     const JsonDocument &m_doc;
     unsigned m_parts;
     const std::function<void(const ArchivedInvoice &)> &m_take;
+    const std::function<bool(const QString &date)> &m_wanted;
     bool m_reading = false;
+    bool m_dateSeen = false;
     enum class Inner { None, Totals, Taxes, Items } m_inner = Inner::None; // the member whose values come
     Kind m_innerKind = Kind::Null;
     std::string m_text;
@@ -215,10 +224,11 @@ private:
 } // namespace
 
 void ReadArchivedInvoices(const QString &archiveFile, unsigned parts,
-                          const std::function<void(const ArchivedInvoice &)> &take)
+                          const std::function<void(const ArchivedInvoice &)> &take,
+                          const std::function<bool(const QString &date)> &wanted)
 {
     JsonDocument doc;
-    InvoiceReader reader(doc, parts, take);
+    InvoiceReader reader(doc, parts, take, wanted);
     LoadJsonFile(archiveFile, doc, &reader);
     reader.finish();
 }

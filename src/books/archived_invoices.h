@@ -46,7 +46,12 @@ enum ArchivedParts : unsigned {
 // over the file, and only the parts asked for are decoded. Members missing from an invoice
 // read as loading it would read them. A missing archive holds none; a damaged one raises the
 // store's error.
+//
+// With wanted, an invoice whose date text it refuses is not passed on, and what follows its
+// date in the file is not decoded: a report of one quarter reads the other quarters' invoices
+// no further than their dates.
 void ReadArchivedInvoices(const QString &archiveFile, unsigned parts,
-                          const std::function<void(const ArchivedInvoice &)> &take);
+                          const std::function<void(const ArchivedInvoice &)> &take,
+                          const std::function<bool(const QString &date)> &wanted = {});
 
 } // namespace tally

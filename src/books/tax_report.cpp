@@ -179,7 +179,8 @@ struct TaxReportState
 
     void setBook(const PaymentBook &book);
     // Whether the invoice may count or be listed, before the book is known.
-    bool mayMatter(const ArchivedInvoice &invoice);
+    bool mayMatter(const ArchivedInvoice &invoice) { return mayMatter(invoice.date); }
+    bool mayMatter(const QString &date);
     void add(const ArchivedInvoice &invoice);
     TaxReport finish();
 
@@ -260,11 +261,11 @@ void TaxReportState::setBook(const PaymentBook &book)
         m_report.counted.reserve(m_cash.size());
 }
 
-bool TaxReportState::mayMatter(const ArchivedInvoice &invoice)
+bool TaxReportState::mayMatter(const QString &date)
 {
     if (m_report.basis == ReportBasis::PaymentDate)
         return true;
-    const QDate day = m_dates.read(invoice.date);
+    const QDate day = m_dates.read(date);
     return !day.isValid() || m_report.period.contains(day);
 }
 
@@ -443,21 +444,25 @@ TaxReport LoadTaxReport(const QString &archiveFile, const QString &paymentsFile,
     };
     // A failure of the archive leaves through the future's end, which waits for the book.
     OnFile(archiveFile, [&] {
-        ReadArchivedInvoices(archiveFile, ArchivedTaxes | ArchivedBlocks, [&](const ArchivedInvoice &invoice) {
-            if (!haveBook && book.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-                takeBook();
-            if (haveBook) {
-                state.add(invoice);
-            } else if (state.mayMatter(invoice)) {
-                ArchivedInvoice kept;
-                kept.number = invoice.number;
-                kept.date = invoice.date;
-                kept.customerInfo = FirstLineOf(invoice.customerInfo);
-                kept.totals = invoice.totals;
-                kept.taxes = invoice.taxes;
-                waiting.push_back(std::move(kept));
-            }
-        });
+        ReadArchivedInvoices(
+            archiveFile, ArchivedTaxes | ArchivedBlocks,
+            [&](const ArchivedInvoice &invoice) {
+                if (!haveBook && book.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                    takeBook();
+                if (haveBook) {
+                    state.add(invoice);
+                } else if (state.mayMatter(invoice)) {
+                    ArchivedInvoice kept;
+                    kept.number = invoice.number;
+                    kept.date = invoice.date;
+                    kept.customerInfo = FirstLineOf(invoice.customerInfo);
+                    kept.totals = invoice.totals;
+                    kept.taxes = invoice.taxes;
+                    waiting.push_back(std::move(kept));
+                }
+            },
+            // On the invoice date only the period's invoices and those without a readable date count.
+            [&](const QString &date) { return state.mayMatter(date); });
     });
     if (!haveBook)
         takeBook();

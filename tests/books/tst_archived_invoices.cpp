@@ -17,6 +17,7 @@ private slots:
     void readsWhatLoadingWouldShow();
     void readsListsInEveryForm();
     void decodesOnlyThePartsAskedFor();
+    void passesOnOnlyTheDatesWanted();
     void missingAndDamagedArchives();
 };
 
@@ -178,6 +179,41 @@ void TestArchivedInvoices::decodesOnlyThePartsAskedFor()
     const ArchivedInvoice taxes = ReadAll(file, ArchivedTaxes).at(0);
     QCOMPARE(taxes.taxes.size(), std::size_t(1));
     QVERIFY(taxes.items.empty());
+}
+
+// A date filter keeps an invoice whatever the order of its members; one without a date is judged
+// by the empty text, as it reads.
+void TestArchivedInvoices::passesOnOnlyTheDatesWanted()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Projects.json");
+    QFile text(file);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write(R"({ "1" : { "date" : "2026-01-05", "totals" : ["$1.00"] },
+                    "2" : { "totals" : ["$2.00"], "date" : "2026-02-05" },
+                    "3" : { "date" : "2026-03-05", "taxes" : { "name" : ["Tax", "GST"], "percent" : ["%", "5"],
+                                                                 "check" : ["", "1"] } },
+                    "4" : { "totals" : ["$4.00"] } })");
+    text.close();
+    const auto numbersWanted = [&](const std::function<bool(const QString &)> &wanted) {
+        QList<int> numbers;
+        QStringList firstTotals;
+        ReadArchivedInvoices(
+            file, ArchivedTaxes,
+            [&](const ArchivedInvoice &invoice) {
+                numbers << invoice.number;
+                firstTotals << invoice.total(0);
+            },
+            wanted);
+        return std::make_pair(numbers, firstTotals);
+    };
+    QCOMPARE(numbersWanted({}).first, QList<int>({1, 2, 3, 4}));
+    const auto notFebruary = numbersWanted([](const QString &date) { return !date.startsWith("2026-02"); });
+    QCOMPARE(notFebruary.first, QList<int>({1, 3, 4}));
+    QCOMPARE(notFebruary.second, QStringList({"$1.00", QString(), "$4.00"}));
+    const auto dated = numbersWanted([](const QString &date) { return !date.isEmpty(); });
+    QCOMPARE(dated.first, QList<int>({1, 2, 3}));
+    QCOMPARE(dated.second, QStringList({"$1.00", "$2.00", QString()}));
 }
 
 void TestArchivedInvoices::missingAndDamagedArchives()
