@@ -11,6 +11,7 @@
 // the two files' size. --keep leaves both files in place.
 
 #include "bench_archive.h"
+#include "bench_payments.h"
 #include "books/payment_book.h"
 #include "books/receivables.h"
 #include "dialogs/receivables_window.h"
@@ -34,36 +35,6 @@
 using namespace tally;
 using namespace bench;
 
-namespace {
-
-constexpr int PaidInvoices = 40000;
-constexpr int PaymentCount = 50000;
-
-bool BuildPayments(const QString &file, int invoices)
-{
-    PaymentsStore store(file);
-    const int paid = std::min(PaidInvoices, invoices);
-    int payments = 0;
-    for (int number = 1; number <= paid; ++number) {
-        PaymentRecord record;
-        record.terms = number % 3 == 0 ? 15 : 30;
-        record.isVoid = number % 97 == 0;
-        if (record.isVoid)
-            record.voidReason = QStringLiteral("Sent twice");
-        // One payment each, a second for every fourth: 40,000 + 10,000.
-        const int count = number % 4 == 0 ? 2 : 1;
-        for (int i = 0; i < count && payments < PaymentCount; ++i, ++payments)
-            record.payments.push_back(Payment {QStringLiteral("2026-11-%1").arg(1 + i, 2, 10, QLatin1Char('0')),
-                                               CentsText(1000 + number % 5000), QStringLiteral("Bank transfer"),
-                                               QStringLiteral("Ref %1-%2").arg(number).arg(i)});
-        store.put(number, record);
-    }
-    store.flush();
-    return payments == PaymentCount || invoices < PaidInvoices;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -86,7 +57,7 @@ int main(int argc, char *argv[])
     try {
         if (!options.from.isEmpty())
             invoices = static_cast<int>(ListArchive(archive).size());
-        if (!BuildPayments(payments, invoices)) {
+        if (!BuildPayments(payments, invoices, PaidInNovember)) {
             std::fprintf(stderr, "building the payments failed\n");
             return 1;
         }

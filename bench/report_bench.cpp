@@ -12,6 +12,7 @@
 // the two files' size. --keep leaves both files in place.
 
 #include "bench_archive.h"
+#include "bench_payments.h"
 #include "books/archived_invoices.h"
 #include "books/payment_book.h"
 #include "books/tax_report.h"
@@ -32,33 +33,6 @@
 
 using namespace tally;
 using namespace bench;
-
-namespace {
-
-constexpr int PaidInvoices = 40000;
-constexpr int PaymentCount = 50000;
-
-bool BuildPayments(const QString &file, int invoices, int year)
-{
-    PaymentsStore store(file);
-    const int paid = std::min(PaidInvoices, invoices);
-    int payments = 0;
-    for (int number = 1; number <= paid; ++number) {
-        PaymentRecord record;
-        record.isVoid = number % 97 == 0;
-        const int count = number % 4 == 0 ? 2 : 1;
-        for (int i = 0; i < count && payments < PaymentCount; ++i, ++payments)
-            record.payments.push_back(
-                Payment {QDate(year, 1 + (number + 5 * i) % 12, 1 + number % 28).toString(Qt::ISODate),
-                         CentsText(1000 + number % 5000), QStringLiteral("Bank transfer"),
-                         QStringLiteral("Ref %1-%2").arg(number).arg(i)});
-        store.put(number, record);
-    }
-    store.flush();
-    return payments == PaymentCount || invoices < PaidInvoices;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -84,7 +58,10 @@ int main(int argc, char *argv[])
     int invoices = 0;
     try {
         invoices = static_cast<int>(ArchivedNumbers(archive).size());
-        if (!BuildPayments(payments, invoices, year)) {
+        const auto paidIn = [year](int number, int i) {
+            return QDate(year, 1 + (number + 5 * i) % 12, 1 + number % 28).toString(Qt::ISODate);
+        };
+        if (!BuildPayments(payments, invoices, paidIn)) {
             std::fprintf(stderr, "building the payments failed\n");
             return 1;
         }

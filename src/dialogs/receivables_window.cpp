@@ -1,13 +1,10 @@
 #include "dialogs/receivables_window.h"
 
 #include "books/cents.h"
+#include "dialogs/bar_chart.h"
 #include "dialogs/list_view.h"
 #include "dialogs/receivables_model.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
 #include <QChartView>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -20,9 +17,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QValueAxis>
-
-#include <memory>
 
 namespace tally {
 
@@ -196,37 +190,14 @@ void ReceivablesWindow::showTotals()
 
 void ReceivablesWindow::showChart()
 {
-    auto *amounts = new QBarSet(QStringLiteral("Balance"));
     QStringList buckets;
-    double highest = 0;
+    QList<qint64> balances;
     for (int bucket = 0; bucket < BucketCount; ++bucket) {
-        const double dollars = static_cast<double>(m_shown.overall.buckets[static_cast<std::size_t>(bucket)]) / 100.0;
-        *amounts << dollars;
-        highest = std::max(highest, dollars);
         buckets.append(ShortBucketText[bucket]);
+        balances.append(m_shown.overall.buckets[static_cast<std::size_t>(bucket)]);
     }
-    auto *series = new QBarSeries;
-    series->append(amounts);
-    auto *chart = new QChart;
-    chart->addSeries(series);
-    chart->setTitle(QStringLiteral("Open balances by days past due"));
-    chart->legend()->hide();
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    auto *categories = new QBarCategoryAxis;
-    categories->append(buckets);
-    categories->setTitleText(QStringLiteral("Days past due"));
-    chart->addAxis(categories, Qt::AlignBottom);
-    series->attachAxis(categories);
-    auto *values = new QValueAxis;
-    values->setRange(0, highest > 0 ? highest * 1.1 : 1);
-    values->applyNiceNumbers();
-    values->setLabelFormat(QStringLiteral("$%.0f"));
-    values->setTitleText(QStringLiteral("Balance"));
-    chart->addAxis(values, Qt::AlignLeft);
-    series->attachAxis(values);
-    // The view lets go of the chart it showed without deleting it.
-    std::unique_ptr<QChart> former(m_chart->chart());
-    m_chart->setChart(chart);
+    ShowBarChart(*m_chart, QStringLiteral("Open balances by days past due"), QStringLiteral("Balance"), buckets,
+                 balances, QStringLiteral("Days past due"), QStringLiteral("Balance"));
 }
 
 void ReceivablesWindow::openSelected()

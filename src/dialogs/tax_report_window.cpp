@@ -1,14 +1,11 @@
 #include "dialogs/tax_report_window.h"
 
 #include "books/cents.h"
+#include "dialogs/bar_chart.h"
 #include "dialogs/list_view.h"
 #include "dialogs/period_picker.h"
 #include "dialogs/reported_invoices_model.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,9 +18,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QValueAxis>
-
-#include <memory>
 
 namespace tally {
 
@@ -231,39 +225,16 @@ void TaxReportWindow::showFigures()
 
 void TaxReportWindow::showChart()
 {
-    auto *sales = new QBarSet(QStringLiteral("Sales excluding tax"));
     QStringList months;
-    double highest = 0;
+    QList<qint64> sales;
     const bool manyYears = !m_shown.salesByMonth.empty()
         && m_shown.salesByMonth.front().first.year() != m_shown.salesByMonth.back().first.year();
     for (const auto &[month, cents] : m_shown.salesByMonth) {
-        const double dollars = static_cast<double>(cents) / 100.0;
-        *sales << dollars;
-        highest = std::max(highest, dollars);
         months.append(QLocale().toString(month, manyYears ? QStringLiteral("MMM yy") : QStringLiteral("MMM")));
+        sales.append(cents);
     }
-    auto *series = new QBarSeries;
-    series->append(sales);
-    auto *chart = new QChart;
-    chart->addSeries(series);
-    chart->setTitle(QStringLiteral("Sales excluding tax per month"));
-    chart->legend()->hide();
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    auto *categories = new QBarCategoryAxis;
-    categories->append(months);
-    categories->setTitleText(QStringLiteral("Month"));
-    chart->addAxis(categories, Qt::AlignBottom);
-    series->attachAxis(categories);
-    auto *values = new QValueAxis;
-    values->setRange(0, highest > 0 ? highest * 1.1 : 1);
-    values->applyNiceNumbers();
-    values->setLabelFormat(QStringLiteral("$%.0f"));
-    values->setTitleText(QStringLiteral("Sales"));
-    chart->addAxis(values, Qt::AlignLeft);
-    series->attachAxis(values);
-    // The view lets go of the chart it showed without deleting it.
-    std::unique_ptr<QChart> former(m_chart->chart());
-    m_chart->setChart(chart);
+    ShowBarChart(*m_chart, QStringLiteral("Sales excluding tax per month"), QStringLiteral("Sales excluding tax"),
+                 months, sales, QStringLiteral("Month"), QStringLiteral("Sales"));
 }
 
 void TaxReportWindow::openSelected(QTableView *list)

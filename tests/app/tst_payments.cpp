@@ -52,26 +52,6 @@ class PaymentsTest : public QObject, public test::WindowFixture
         store.Flush();
     }
 
-    // Runs work on the dialog that the next command opens, once it is up, while that command
-    // waits for it.
-    template<typename Dialog> void onDialog(std::function<void(Dialog &)> work, int triesLeft = 500)
-    {
-        QTimer::singleShot(10, this, [this, work, triesLeft] {
-            auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-            if (!dialog) {
-                if (triesLeft > 0)
-                    onDialog<Dialog>(work, triesLeft - 1);
-                else
-                    QTest::qFail("the dialog did not open", __FILE__, __LINE__);
-                return;
-            }
-            work(*dialog);
-            // A failed check leaves the dialog waiting: let the command go on to the failure.
-            if (QTest::currentTestFailed())
-                dialog->close();
-        });
-    }
-
     static void typeInto(QWidget *widget, const QString &text) { QTest::keyClicks(widget, text); }
     // A key for the control of the dialog that has the focus, as a user's key reaches it.
     static void press(QWidget &dialog, Qt::Key key) { QTest::keyClick(dialog.focusWidget(), key); }

@@ -56,23 +56,6 @@ class ReportsTest : public QObject, public test::WindowFixture
         store.Flush();
     }
 
-    template<typename Dialog> void onDialog(std::function<void(Dialog &)> work, int triesLeft = 500)
-    {
-        QTimer::singleShot(10, this, [this, work, triesLeft] {
-            auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-            if (!dialog) {
-                if (triesLeft > 0)
-                    onDialog<Dialog>(work, triesLeft - 1);
-                else
-                    QTest::qFail("the dialog did not open", __FILE__, __LINE__);
-                return;
-            }
-            work(*dialog);
-            if (QTest::currentTestFailed())
-                dialog->close();
-        });
-    }
-
     static QStringList rowTexts(QTableWidget *table, int row)
     {
         QStringList texts;

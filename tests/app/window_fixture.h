@@ -6,10 +6,13 @@
 #include "support/test_files.h"
 #include "support/window_controls.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QString>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace tally::test {
@@ -73,6 +76,26 @@ protected:
     }
 
     template<typename T> T *control(const char *name) const { return FindControl<T>(form.get(), name); }
+
+    // Runs work on the dialog that the next command opens, once it is up, while that command
+    // waits for it.
+    template<typename Dialog> static void onDialog(std::function<void(Dialog &)> work, int triesLeft = 500)
+    {
+        QTimer::singleShot(10, qApp, [work, triesLeft] {
+            auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                if (triesLeft > 0)
+                    onDialog<Dialog>(work, triesLeft - 1);
+                else
+                    QTest::qFail("the dialog did not open", __FILE__, __LINE__);
+                return;
+            }
+            work(*dialog);
+            // A failed check leaves the dialog waiting: let the command go on to the failure.
+            if (QTest::currentTestFailed())
+                dialog->close();
+        });
+    }
 
     std::unique_ptr<ScriptedPrompts> prompts;
     std::unique_ptr<FakePrinter> printer;
