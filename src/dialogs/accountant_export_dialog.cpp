@@ -95,7 +95,14 @@ void AccountantExportDialog::refresh()
 {
     const bool mapped = format() != ExportFormat::Register;
     const std::optional<ExportMapping> kept = mapped && remembered ? remembered(format()) : std::nullopt;
-    QStringList names = taxNames ? taxNames(period()) : QStringList();
+    // The names come from reading the whole archive: read again only for another period, not
+    // when only the program changes.
+    if (!m_namesRead || !(m_namesPeriod.from == period().from && m_namesPeriod.to == period().to)) {
+        m_periodNames = taxNames ? taxNames(period()) : QStringList();
+        m_namesPeriod = period();
+        m_namesRead = true;
+    }
+    QStringList names = m_periodNames;
     if (kept) {
         for (const auto &[name, code] : kept->taxCodes) {
             if (!names.contains(name))

@@ -53,6 +53,9 @@ private:
     QLineEdit *m_noTax;
     QTableWidget *m_codes;
     QLabel *m_hint;
+    QStringList m_periodNames; // the tax names of m_namesPeriod's invoices
+    ReportPeriod m_namesPeriod;
+    bool m_namesRead = false;
 };
 
 } // namespace tally
