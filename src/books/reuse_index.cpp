@@ -40,27 +40,47 @@ QString FromUtf8(const std::string &text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The texts of one item column of the invoice being read. Their strings are kept from one
+// invoice to the next, so that reading 100,000 invoices does not make and free a string for
+// every cell.
+struct ColumnTexts
+{
+    std::vector<std::string> texts;
+    std::size_t used = 0;
+
+    void clear() { used = 0; }
+    std::string &add()
+    {
+        if (used == texts.size())
+            texts.emplace_back();
+        return texts[used++];
+    }
+};
+
 // An item column written by hand as one text, or left null, as loading the invoice reads it
 // into the grid, as UTF-8.
-void ColumnOfText(const JsonDocument &doc, const Node &value, const QString &heading, std::vector<std::string> &out)
+void ColumnOfText(const JsonDocument &doc, const Node &value, const QString &heading, ColumnTexts &out)
 {
     QStringList texts;
     TextListOf(doc, value, texts, heading, ItemGridRows);
     out.clear();
     for (const QString &text : texts)
-        out.push_back(text.toStdString());
+        out.add() = text.toStdString();
 }
 
 // One entry of an item column written as a list, as loading the invoice reads it into the grid:
 // only texts count, and only the lines the grid shows.
-void AddColumnEntry(const JsonDocument &doc, const Node &column, const Node &entry, std::vector<std::string> &out)
+void AddColumnEntry(const JsonDocument &doc, const Node &column, const Node &entry, ColumnTexts &out)
 {
-    std::string text;
-    if (out.size() >= static_cast<std::size_t>(ItemGridRows) || !doc.scalarText(entry, text))
+    if (out.used >= static_cast<std::size_t>(ItemGridRows))
         return;
+    std::string &text = out.add();
+    if (!doc.scalarText(entry, text)) {
+        --out.used;
+        return;
+    }
     if (column.kind == Kind::Object) // written by hand as name=text pairs: rare, read the store's way
         text = (FromUtf8(doc.name(entry)) + QLatin1Char('=') + FromUtf8(text)).toStdString();
-    out.push_back(std::move(text));
 }
 
 // The position each distinct text was filed at. One array of slots probed in order: a lookup
@@ -139,7 +159,7 @@ public:
         m_reading = true;
         m_number = number;
         m_customer = m_defaultCustomer;
-        m_shipping = m_defaultShipping;
+        m_shipping = ShippingAt();
         m_descriptions.clear();
         m_amounts.clear();
     }
@@ -154,8 +174,7 @@ public:
             if (!m_doc.scalarText(member, m_customer))
                 m_customer = m_defaultCustomer;
         } else if (name == "shipping_info") {
-            if (!m_doc.scalarText(member, m_shipping))
-                m_shipping = m_defaultShipping;
+            m_shipping = ShippingAt {true, member};
         }
     }
 
@@ -168,25 +187,20 @@ public:
     // The columns of the items, and the entries of those written as lists.
     void innerValue(const Node &value, const Node *within) override
     {
-        const Node &column = within ? *within : value;
-        std::string decoded;
-        const std::string_view columnName = NameOf(m_doc, column, decoded);
-        // Only the lines the grid shows count, as loading the invoice would show them.
-        int col = 0;
-        std::vector<std::string> *out = nullptr;
-        if (columnName == "item_column") {
-            col = ItemDescriptionCol;
-            out = &m_descriptions;
-        } else if (columnName == "amount_column") {
-            col = ItemAmountCol;
-            out = &m_amounts;
-        } else {
+        if (within) {
+            // A column's entries come one after another: its name is looked at once.
+            if (within->valOff != m_columnAt) {
+                m_columnAt = within->valOff;
+                m_column = columnNamed(*within);
+            }
+            if (m_column)
+                AddColumnEntry(m_doc, *within, value, *m_column);
             return;
         }
-        if (within)
-            AddColumnEntry(m_doc, column, value, *out);
-        else if (!json::isContainer(value.kind))
-            ColumnOfText(m_doc, value, ItemHeadings.at(col), *out);
+        ColumnTexts *column = columnNamed(value);
+        if (column && !json::isContainer(value.kind))
+            ColumnOfText(m_doc, value, ItemHeadings.at(column == &m_descriptions ? ItemDescriptionCol : ItemAmountCol),
+                         *column);
     }
 
     // Files the invoice read last.
@@ -197,8 +211,9 @@ public:
         m_reading = false;
         fileCustomer();
         // Row 0 holds the heading.
-        for (std::size_t row = 1; row < m_descriptions.size(); ++row)
-            fileItem(m_descriptions[row], row < m_amounts.size() ? m_amounts[row] : std::string());
+        static const std::string noAmount;
+        for (std::size_t row = 1; row < m_descriptions.used; ++row)
+            fileItem(m_descriptions.texts[row], row < m_amounts.used ? m_amounts.texts[row] : noAmount);
     }
 
     // Gives each customer the shipping block of its newest invoice, and each item the amount last
@@ -206,7 +221,7 @@ public:
     void settleNewest()
     {
         for (std::size_t i = 0; i < customers.size(); ++i)
-            customers[i].shippingInfo = FromUtf8(m_newestShipping[i]);
+            customers[i].shippingInfo = shippingText(m_newestShipping[i]);
         for (std::size_t i = 0; i < items.size(); ++i)
             items[i].amount = FromUtf8(m_newestAmount[i]);
         m_newestShipping.clear();
@@ -218,6 +233,33 @@ public:
 
 private:
     static constexpr std::size_t Skipped = std::numeric_limits<std::size_t>::max();
+
+    // Where an invoice's shipping block is in the file: most blocks are replaced by a newer
+    // invoice's, so only the newest one of each customer is decoded, after the last invoice.
+    struct ShippingAt
+    {
+        bool present = false;
+        Node member;
+    };
+    QString shippingText(const ShippingAt &shipping) const
+    {
+        std::string text;
+        if (shipping.present && m_doc.scalarText(shipping.member, text))
+            return FromUtf8(text);
+        return DefaultShippingInfo;
+    }
+
+    // Only the descriptions and the amounts are read of the items.
+    ColumnTexts *columnNamed(const Node &column)
+    {
+        std::string decoded;
+        const std::string_view name = NameOf(m_doc, column, decoded);
+        if (name == "item_column")
+            return &m_descriptions;
+        if (name == "amount_column")
+            return &m_amounts;
+        return nullptr;
+    }
 
     void fileCustomer()
     {
@@ -270,12 +312,11 @@ private:
         }
     }
 
-    const JsonDocument &m_doc; // being loaded, the members' text
+    const JsonDocument &m_doc; // the archive's text, while it loads and after
     const std::string m_defaultCustomer = DefaultCustomerInfo.toStdString();
-    const std::string m_defaultShipping = DefaultShippingInfo.toStdString();
 
     FiledTexts m_customerAt;
-    std::vector<std::string> m_newestShipping; // per customer, as UTF-8
+    std::vector<ShippingAt> m_newestShipping; // per customer
     std::unordered_map<std::string, std::size_t> m_itemAt;
     std::vector<int> m_amountFrom; // per item: the invoice its amount comes from, 0 for none
     std::vector<std::string> m_newestAmount; // per item, as UTF-8
@@ -283,9 +324,11 @@ private:
     bool m_reading = false;
     int m_number = 0;
     std::string m_customer;
-    std::string m_shipping;
-    std::vector<std::string> m_descriptions;
-    std::vector<std::string> m_amounts;
+    ShippingAt m_shipping;
+    ColumnTexts m_descriptions;
+    ColumnTexts m_amounts;
+    std::uint64_t m_columnAt = std::numeric_limits<std::uint64_t>::max(); // the column whose entries come now
+    ColumnTexts *m_column = nullptr; // where they go, if anywhere
 };
 
 } // namespace
