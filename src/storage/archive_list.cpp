@@ -4,6 +4,7 @@
 #include "storage/json_config.h"
 #include "storage/json_document.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <unordered_map>
@@ -11,6 +12,9 @@
 namespace tally {
 
 namespace {
+
+// Less than any invoice takes in the archive: its number, its braces and a member.
+constexpr qint64 MinimalInvoiceBytes = 16;
 
 using Kind = JsonDocument::Kind;
 using Node = JsonDocument::Node;
@@ -124,14 +128,10 @@ public:
                 entry.date = m_dates.text(m_text);
         } else if (name == "customer_info") {
             m_customerSeen = true;
-            if (m_doc.scalarText(member, m_text)) {
-                const std::size_t lineEnd = m_text.find_first_of("\r\n");
-                if (lineEnd != std::string::npos)
-                    m_text.erase(lineEnd);
+            if (firstLineText(member, m_text))
                 entry.customer = m_customers.text(m_text);
-            } else {
+            else
                 entry.customer = FirstLine(DefaultCustomerInfo);
-            }
         } else if (name == "totals" && !json::isContainer(member.kind)) {
             // A list written by hand as one text, one line an entry.
             entry.total = m_doc.scalarText(member, m_text) ? LineAt(FromUtf8(m_text), TotalRow) : QString();
@@ -168,6 +168,27 @@ public:
     std::vector<ArchiveEntry> entries;
 
 private:
+    // The first line of a block, decoding no more of it than that line where the line ends at
+    // an escaped line break, as the writer leaves every one.
+    bool firstLineText(const Node &member, std::string &line) const
+    {
+        if (member.kind == Kind::String && !(member.valueFlags & json::SingleQuoted)) {
+            const std::string_view token = m_doc.valueToken(member);
+            const std::size_t escape = token.find('\\');
+            if (escape == std::string_view::npos || token[escape + 1] == 'r' || token[escape + 1] == 'n') {
+                const std::size_t end = escape == std::string_view::npos ? token.size() - 1 : escape;
+                line.assign(token.data() + 1, end - 1);
+                return true;
+            }
+        }
+        if (!m_doc.scalarText(member, line))
+            return false;
+        const std::size_t lineEnd = line.find_first_of("\r\n");
+        if (lineEnd != std::string::npos)
+            line.erase(lineEnd);
+        return true;
+    }
+
     const JsonDocument &m_doc; // being loaded, the members' text
 
     bool m_reading = false;
@@ -233,6 +254,10 @@ std::vector<ArchiveEntry> ListArchive(const QString &archiveFile)
 {
     JsonDocument doc;
     ListReader reader(doc);
+    // Room for every invoice the file can hold at once: a list grown step by step copies its
+    // entries into fresh memory at each step. Memory reserved and never used costs nothing.
+    reader.entries.reserve(static_cast<std::size_t>(
+        std::min<qint64>(HighestInvoiceNumber, QFileInfo(archiveFile).size() / MinimalInvoiceBytes)));
     LoadJsonFile(archiveFile, doc, &reader);
     reader.finish();
     return std::move(reader.entries);

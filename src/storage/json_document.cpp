@@ -188,6 +188,11 @@ bool JsonDocument::plainName(const Node &c, std::string_view &name) const
     return true;
 }
 
+std::string_view JsonDocument::valueToken(const Node &c) const
+{
+    return std::string_view(bytes(c.valOff), c.valLen);
+}
+
 int JsonDocument::member(int object, std::string_view name)
 {
     if (kind(object) != Kind::Object)

@@ -103,6 +103,8 @@ public:
     // The name's text as it stands in the file when it has no escapes (the usual case).
     bool plainName(int n, std::string_view &name) const { return plainName(node(n), name); }
     bool plainName(const Node &node, std::string_view &name) const;
+    // A value's text as it stands in the file: a string with its quotes and escapes.
+    std::string_view valueToken(const Node &node) const;
     // The text of a string, the digits of a number, "true" or "false"; false for other kinds.
     bool scalarText(int n, std::string &out) const { return scalarText(node(n), out); }
     bool scalarText(const Node &node, std::string &out) const;

@@ -118,6 +118,18 @@ private slots:
             << QByteArray("{ \"x\" : 1, \"2\" : { \"date\" : \"d\" } }") << QStringLiteral("Customer Name");
         QTest::addRow("last, a scalar after it")
             << QByteArray("{ \"2\" : { \"customer_info\" : \"A\\nB\" }, \"y\" : 1 }") << QStringLiteral("A");
+        // The first line of a customer block however it is written.
+        const auto block
+            = [](const char *value) { return QByteArray("{ \"2\" : { \"customer_info\" : ") + value + " } }"; };
+        QTest::addRow("no line break") << block("\"Acme\"") << QStringLiteral("Acme");
+        QTest::addRow("empty") << block("\"\"") << QString();
+        QTest::addRow("a line break first") << block("\"\\r\\nSecond\"") << QString();
+        QTest::addRow("an escape before the line break")
+            << block("\"Caf\\u00e9 \\\"Bleu\\\"\\r\\nMain St\"") << QStringLiteral("Café \"Bleu\"");
+        QTest::addRow("a tab in the first line") << block("\"A\\tB\\nC\"") << QStringLiteral("A\tB");
+        QTest::addRow("a line break as a code point") << block("\"Acme\\u000AMain\"") << QStringLiteral("Acme");
+        QTest::addRow("single quotes") << block("'Bolt\\r\\nx'") << QStringLiteral("Bolt");
+        QTest::addRow("a number") << block("42") << QStringLiteral("42");
     }
 
     void listOfAnyArchive()
