@@ -35,26 +35,45 @@ bool Blank(const QString &text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
-QString FromUtf8(const std::string &text)
+QString FromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The texts of one item column of the invoice being read. Their strings are kept from one
-// invoice to the next, so that reading 100,000 invoices does not make and free a string for
-// every cell.
-struct ColumnTexts
+// The texts of one item column of the invoice being read, as UTF-8. A text written without
+// escapes, as nearly every one is, is seen where it stands in the archive's text; only the others
+// are decoded, into strings kept from one invoice to the next. So reading 100,000 invoices makes
+// and frees no string for each cell.
+class ColumnTexts
 {
-    std::vector<std::string> texts;
-    std::size_t used = 0;
+public:
+    ColumnTexts() : m_decoded(static_cast<std::size_t>(ItemGridRows)) { }
 
-    void clear() { used = 0; }
-    std::string &add()
+    std::size_t size() const { return m_used; }
+    std::string_view at(std::size_t row) const { return m_texts[row]; }
+    bool full() const { return m_used >= static_cast<std::size_t>(ItemGridRows); }
+    void clear()
     {
-        if (used == texts.size())
-            texts.emplace_back();
-        return texts[used++];
+        m_used = 0;
+        m_decodedUsed = 0;
     }
+    // The text must outlive the column's use: the document's own text does.
+    void add(std::string_view text)
+    {
+        if (m_used == m_texts.size())
+            m_texts.emplace_back();
+        m_texts[m_used++] = text;
+    }
+    // A string to decode a text into, then add; at most a full column of them.
+    std::string &decodeNext() { return m_decoded[m_decodedUsed++]; }
+    void addDecoded() { add(m_decoded[m_decodedUsed - 1]); }
+    void dropDecoded() { --m_decodedUsed; }
+
+private:
+    std::vector<std::string_view> m_texts;
+    std::size_t m_used = 0;
+    std::vector<std::string> m_decoded; // never resized, so that the views into them stay
+    std::size_t m_decodedUsed = 0;
 };
 
 // An item column written by hand as one text, or left null, as loading the invoice reads it
@@ -64,23 +83,32 @@ void ColumnOfText(const JsonDocument &doc, const Node &value, const QString &hea
     QStringList texts;
     TextListOf(doc, value, texts, heading, ItemGridRows);
     out.clear();
-    for (const QString &text : texts)
-        out.add() = text.toStdString();
+    for (const QString &text : texts) {
+        out.decodeNext() = text.toStdString();
+        out.addDecoded();
+    }
 }
 
 // One entry of an item column written as a list, as loading the invoice reads it into the grid:
 // only texts count, and only the lines the grid shows.
 void AddColumnEntry(const JsonDocument &doc, const Node &column, const Node &entry, ColumnTexts &out)
 {
-    if (out.used >= static_cast<std::size_t>(ItemGridRows))
+    if (out.full())
         return;
-    std::string &text = out.add();
+    const bool plain = entry.kind == Kind::String && !(entry.valueFlags & (json::HasEscape | json::SingleQuoted));
+    if (plain && column.kind != Kind::Object) {
+        const std::string_view token = doc.valueToken(entry);
+        out.add(token.substr(1, token.size() - 2));
+        return;
+    }
+    std::string &text = out.decodeNext();
     if (!doc.scalarText(entry, text)) {
-        --out.used;
+        out.dropDecoded();
         return;
     }
     if (column.kind == Kind::Object) // written by hand as name=text pairs: rare, read the store's way
         text = (FromUtf8(doc.name(entry)) + QLatin1Char('=') + FromUtf8(text)).toStdString();
+    out.addDecoded();
 }
 
 // The position each distinct text was filed at. One array of slots probed in order: a lookup
@@ -211,9 +239,8 @@ public:
         m_reading = false;
         fileCustomer();
         // Row 0 holds the heading.
-        static const std::string noAmount;
-        for (std::size_t row = 1; row < m_descriptions.used; ++row)
-            fileItem(m_descriptions.texts[row], row < m_amounts.used ? m_amounts.texts[row] : noAmount);
+        for (std::size_t row = 1; row < m_descriptions.size(); ++row)
+            fileItem(m_descriptions.at(row), row < m_amounts.size() ? m_amounts.at(row) : std::string_view());
     }
 
     // Gives each customer the shipping block of its newest invoice, and each item the amount last
@@ -286,28 +313,28 @@ private:
         }
     }
 
-    void fileItem(const std::string &description, const std::string &amount)
+    void fileItem(std::string_view description, std::string_view amount)
     {
-        auto [at, added] = m_itemAt.try_emplace(description, items.size());
+        auto [at, added] = m_itemAt.tryEmplace(description, items.size());
         if (added) {
             QString text = FromUtf8(description);
             if (Blank(text)) {
-                at->second = Skipped;
+                *at = Skipped;
                 return;
             }
             items.push_back({m_number, std::move(text), QString()});
             m_amountFrom.push_back(amount.empty() ? 0 : m_number);
-            m_newestAmount.push_back(amount);
+            m_newestAmount.emplace_back(amount);
             return;
         }
-        if (at->second == Skipped)
+        if (*at == Skipped)
             return;
-        KnownItem &item = items[at->second];
+        KnownItem &item = items[*at];
         item.number = std::max(item.number, m_number);
         // The amount last used: the newest invoice that gave the description one.
-        int &amountFrom = m_amountFrom[at->second];
+        int &amountFrom = m_amountFrom[*at];
         if (!amount.empty() && m_number >= amountFrom) {
-            m_newestAmount[at->second] = amount;
+            m_newestAmount[*at].assign(amount.data(), amount.size());
             amountFrom = m_number;
         }
     }
@@ -317,7 +344,7 @@ private:
 
     FiledTexts m_customerAt;
     std::vector<ShippingAt> m_newestShipping; // per customer
-    std::unordered_map<std::string, std::size_t> m_itemAt;
+    FiledTexts m_itemAt;
     std::vector<int> m_amountFrom; // per item: the invoice its amount comes from, 0 for none
     std::vector<std::string> m_newestAmount; // per item, as UTF-8
 

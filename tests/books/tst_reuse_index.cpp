@@ -167,7 +167,10 @@ void TestReuseIndex::readsColumnsInEveryForm()
         "{ \"h\" : \"Items\", \"a\" : \"Washers\" }, /* c */ \"amount_column\" : [ \"Amount\", 3 ] } },\n"
         "  \"3\" : { \"customer_info\" : \"Bolt Co\", \"items\" : { \"item_column\" : \"Items\\r\\nScrews\\r\\n\", "
         "\"amount_column\" : null } },\n"
-        "  \"4\" : { \"customer_info\" : \"Bolt Co\", \"shipping_info\" : \"Dock\", \"items\" : [\"no grid\"] }\n"
+        "  \"4\" : { \"customer_info\" : \"Bolt Co\", \"shipping_info\" : \"Dock\", \"items\" : [\"no grid\"] },\n"
+        // Escaped and single-quoted entries: "Nuts" again, and a new item.
+        "  \"5\" : { \"customer_info\" : \"Cole\", \"items\" : { \"item_column\" : "
+        "[\"Items\", \"N\\u0075ts\", \"Caf\\u00e9 \\\"oak\\\"\"], \"amount_column\" : [\"Amount\", '$9.00'] } }\n"
         "}");
     file.close();
     const ReuseIndex index = ReuseIndex::Read(archive);
@@ -176,12 +179,14 @@ void TestReuseIndex::readsColumnsInEveryForm()
     for (const KnownCustomer &customer : index.customers())
         customers
             << QStringLiteral("%1 %2 | %3").arg(customer.number).arg(customer.customerInfo, customer.shippingInfo);
-    QCOMPARE(customers, (QStringList {"4 Bolt Co | Dock", "1 Acme\nMain St | " + DefaultShippingInfo}));
+    QCOMPARE(customers,
+             (QStringList {"5 Cole | " + DefaultShippingInfo, "4 Bolt Co | Dock",
+                           "1 Acme\nMain St | " + DefaultShippingInfo}));
 
     QStringList items;
     for (const KnownItem &item : index.items())
         items << QStringLiteral("%1 %2 %3").arg(item.number).arg(item.description, item.amount);
-    QCOMPARE(items, (QStringList {"3 Screws ", "2 a=Washers 3", "1 Bolts $1.00", "1 Nuts $2.00"}));
+    QCOMPARE(items, (QStringList {"5 Nuts $9.00", "5 Café \"oak\" ", "3 Screws ", "2 a=Washers 3", "1 Bolts $1.00"}));
 }
 
 // Enough customers that the index grows its tables several times while reading, each written
