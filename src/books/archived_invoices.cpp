@@ -1,11 +1,14 @@
 #include "books/archived_invoices.h"
 
+#include "books/stored_columns.h"
 #include "invoice/grid_model.h"
 #include "invoice/invoice_design.h"
 #include "storage/archive_list.h"
 #include "storage/json_config.h"
 #include "storage/json_document.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace tally {
@@ -14,51 +17,6 @@ namespace {
 
 using Kind = JsonDocument::Kind;
 using Node = JsonDocument::Node;
-
-std::string_view NameOf(const JsonDocument &doc, const Node &member, std::string &decoded)
-{
-    std::string_view name;
-    if (doc.plainName(member, name))
-        return name;
-    decoded = doc.name(member);
-    return decoded;
-}
-
-QString FromUtf8(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A stored column written by hand as one text, or left null, as loading reads it into the
-// grid, as UTF-8 texts.
-void ColumnOfText(const JsonDocument &doc, const Node &value, const QString &heading, int rows,
-                  std::vector<std::string> &out)
-{
-    QStringList texts;
-    TextListOf(doc, value, texts, heading, rows);
-    out.clear();
-    for (const QString &text : texts)
-        out.push_back(text.toStdString());
-}
-
-// One entry of a stored column written as a list, as loading reads it into the grid: only texts
-// count, and only the rows the grid has.
-void AddColumnEntry(const JsonDocument &doc, const Node &column, const Node &entry, int rows,
-                    std::vector<std::string> &out)
-{
-    std::string text;
-    if (out.size() >= static_cast<std::size_t>(rows) || !doc.scalarText(entry, text))
-        return;
-    if (column.kind == Kind::Object) // written by hand as name=text pairs: rare, read the store's way
-        text = (FromUtf8(doc.name(entry)) + QLatin1Char('=') + FromUtf8(text)).toStdString();
-    out.push_back(std::move(text));
-}
-
-const std::string &Cell(const std::vector<std::string> &column, std::size_t row)
-{
-    static const std::string missing;
-    return row < column.size() ? column[row] : missing;
-}
 
 class InvoiceReader : public json::LoadWatcher
 {
@@ -77,16 +35,18 @@ public:
             return;
         m_reading = true;
         m_dateSeen = false;
-        m_invoice = ArchivedInvoice();
+        // The lists keep their memory from one invoice to the next.
         m_invoice.number = number;
-        if (m_parts & ArchivedBlocks) {
-            m_invoice.customerInfo = DefaultCustomerInfo;
-            m_invoice.shippingInfo = DefaultShippingInfo;
-        }
-        m_taxNames.clear();
-        m_taxPercents.clear();
-        m_taxChecks.clear();
-        for (std::vector<std::string> &column : m_itemColumns)
+        m_invoice.date.clear();
+        m_invoice.customerInfo = m_parts & ArchivedBlocks ? DefaultCustomerInfo : QString();
+        m_invoice.shippingInfo = m_parts & ArchivedBlocks ? DefaultShippingInfo : QString();
+        m_invoice.shipping.clear();
+        m_invoice.totals.clear();
+        m_invoice.taxes.clear();
+        m_invoice.items.clear();
+        for (ColumnTexts &column : m_taxColumns)
+            column.clear();
+        for (ColumnTexts &column : m_itemColumns)
             column.clear();
     }
 
@@ -143,39 +103,20 @@ public:
                 totals.append(FromUtf8(m_text));
             return;
         }
-        const Node &column = within ? *within : value;
-        std::string decoded;
-        const std::string_view name = NameOf(m_doc, column, decoded);
-        std::vector<std::string> *out = nullptr;
-        QString heading;
-        int rows = 0;
-        if (m_inner == Inner::Taxes) {
-            static const char *const names[TaxColumnCount] = {"name", "percent", "check"};
-            std::vector<std::string> *const columns[TaxColumnCount] = {&m_taxNames, &m_taxPercents, &m_taxChecks};
-            for (int c = 0; c < TaxColumnCount; ++c) {
-                if (name == names[c]) {
-                    out = columns[c];
-                    heading = TaxHeadings.at(c);
-                }
+        if (within) {
+            // A column's entries come one after another: its name is looked at once.
+            if (within->valOff != m_columnAt) {
+                m_columnAt = within->valOff;
+                m_column = columnNamed(*within);
             }
-            rows = TaxGridRows;
-        } else {
-            static const char *const names[ItemColumnCount]
-                = {"item_column", "quantity_column", "amount_column", "total_column"};
-            for (int c = 0; c < ItemColumnCount; ++c) {
-                if (name == names[c]) {
-                    out = &m_itemColumns[c];
-                    heading = ItemHeadings.at(c);
-                }
-            }
-            rows = ItemGridRows;
-        }
-        if (!out)
+            if (m_column >= 0)
+                columnAt(m_column).addEntry(m_doc, *within, value);
             return;
-        if (within)
-            AddColumnEntry(m_doc, column, value, rows, *out);
-        else if (!json::isContainer(value.kind))
-            ColumnOfText(m_doc, value, heading, rows, *out);
+        }
+        const int column = columnNamed(value);
+        if (column >= 0 && !json::isContainer(value.kind))
+            columnAt(column).readText(m_doc, value,
+                                      m_inner == Inner::Taxes ? TaxHeadings.at(column) : ItemHeadings.at(column));
     }
 
     // Hands on the invoice read last.
@@ -187,26 +128,48 @@ public:
         if (!m_dateSeen && m_wanted && !m_wanted(m_invoice.date))
             return;
         // Row 0 of each stored column holds the heading.
-        const std::size_t taxRows = std::max({m_taxNames.size(), m_taxPercents.size(), m_taxChecks.size()});
+        const ColumnTexts &names = m_taxColumns[TaxNameCol];
+        const ColumnTexts &percents = m_taxColumns[TaxPercentCol];
+        const std::size_t taxRows = std::max({names.size(), percents.size(), m_taxColumns[TaxCheckCol].size()});
         for (std::size_t row = 1; row < taxRows; ++row) {
-            const std::string &name = Cell(m_taxNames, row);
-            const std::string &percent = Cell(m_taxPercents, row);
-            if (!name.empty() && !percent.empty() && Cell(m_taxChecks, row) == "1")
-                m_invoice.taxes.push_back({FromUtf8(name), FromUtf8(percent)});
+            if (!names.at(row).empty() && !percents.at(row).empty() && m_taxColumns[TaxCheckCol].at(row) == "1")
+                m_invoice.taxes.push_back({FromUtf8(names.at(row)), FromUtf8(percents.at(row))});
         }
         std::size_t itemRows = 0;
-        for (const std::vector<std::string> &column : m_itemColumns)
+        for (const ColumnTexts &column : m_itemColumns)
             itemRows = std::max(itemRows, column.size());
         for (std::size_t row = 1; row < itemRows; ++row) {
-            m_invoice.items.push_back({FromUtf8(Cell(m_itemColumns[ItemDescriptionCol], row)),
-                                       FromUtf8(Cell(m_itemColumns[ItemQuantityCol], row)),
-                                       FromUtf8(Cell(m_itemColumns[ItemAmountCol], row)),
-                                       FromUtf8(Cell(m_itemColumns[ItemTotalCol], row))});
+            m_invoice.items.push_back(
+                {FromUtf8(m_itemColumns[ItemDescriptionCol].at(row)), FromUtf8(m_itemColumns[ItemQuantityCol].at(row)),
+                 FromUtf8(m_itemColumns[ItemAmountCol].at(row)), FromUtf8(m_itemColumns[ItemTotalCol].at(row))});
         }
         m_take(m_invoice);
     }
 
 private:
+    // The column of the taxes or the items that a member of theirs is, or -1.
+    int columnNamed(const Node &column) const
+    {
+        std::string decoded;
+        const std::string_view name = NameOf(m_doc, column, decoded);
+        if (m_inner == Inner::Taxes) {
+            static const char *const names[TaxColumnCount] = {"name", "percent", "check"};
+            for (int c = 0; c < TaxColumnCount; ++c) {
+                if (name == names[c])
+                    return c;
+            }
+        } else {
+            static const char *const names[ItemColumnCount]
+                = {"item_column", "quantity_column", "amount_column", "total_column"};
+            for (int c = 0; c < ItemColumnCount; ++c) {
+                if (name == names[c])
+                    return c;
+            }
+        }
+        return -1;
+    }
+    ColumnTexts &columnAt(int column) { return m_inner == Inner::Taxes ? m_taxColumns[column] : m_itemColumns[column]; }
+
     const JsonDocument &m_doc;
     unsigned m_parts;
     const std::function<void(const ArchivedInvoice &)> &m_take;
@@ -217,8 +180,12 @@ private:
     Kind m_innerKind = Kind::Null;
     std::string m_text;
     ArchivedInvoice m_invoice;
-    std::vector<std::string> m_taxNames, m_taxPercents, m_taxChecks;
-    std::vector<std::string> m_itemColumns[ItemColumnCount];
+    ColumnTexts m_taxColumns[TaxColumnCount]
+        = {ColumnTexts(TaxGridRows), ColumnTexts(TaxGridRows), ColumnTexts(TaxGridRows)};
+    ColumnTexts m_itemColumns[ItemColumnCount]
+        = {ColumnTexts(ItemGridRows), ColumnTexts(ItemGridRows), ColumnTexts(ItemGridRows), ColumnTexts(ItemGridRows)};
+    std::uint64_t m_columnAt = std::numeric_limits<std::uint64_t>::max(); // the column whose entries come now
+    int m_column = -1; // which one it is, or -1
 };
 
 } // namespace

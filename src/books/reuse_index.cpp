@@ -1,5 +1,6 @@
 #include "books/reuse_index.h"
 
+#include "books/stored_columns.h"
 #include "invoice/invoice_design.h"
 #include "storage/archive_list.h"
 #include "storage/json_config.h"
@@ -11,7 +12,6 @@
 #include <functional>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace tally {
@@ -21,94 +21,9 @@ namespace {
 using Kind = JsonDocument::Kind;
 using Node = JsonDocument::Node;
 
-std::string_view NameOf(const JsonDocument &doc, const Node &member, std::string &decoded)
-{
-    std::string_view name;
-    if (doc.plainName(member, name))
-        return name;
-    decoded = doc.name(member);
-    return decoded;
-}
-
 bool Blank(const QString &text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-}
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The texts of one item column of the invoice being read, as UTF-8. A text written without
-// escapes, as nearly every one is, is seen where it stands in the archive's text; only the others
-// are decoded, into strings kept from one invoice to the next. So reading 100,000 invoices makes
-// and frees no string for each cell.
-class ColumnTexts
-{
-public:
-    ColumnTexts() : m_decoded(static_cast<std::size_t>(ItemGridRows)) { }
-
-    std::size_t size() const { return m_used; }
-    std::string_view at(std::size_t row) const { return m_texts[row]; }
-    bool full() const { return m_used >= static_cast<std::size_t>(ItemGridRows); }
-    void clear()
-    {
-        m_used = 0;
-        m_decodedUsed = 0;
-    }
-    // The text must outlive the column's use: the document's own text does.
-    void add(std::string_view text)
-    {
-        if (m_used == m_texts.size())
-            m_texts.emplace_back();
-        m_texts[m_used++] = text;
-    }
-    // A string to decode a text into, then add; at most a full column of them.
-    std::string &decodeNext() { return m_decoded[m_decodedUsed++]; }
-    void addDecoded() { add(m_decoded[m_decodedUsed - 1]); }
-    void dropDecoded() { --m_decodedUsed; }
-
-private:
-    std::vector<std::string_view> m_texts;
-    std::size_t m_used = 0;
-    std::vector<std::string> m_decoded; // never resized, so that the views into them stay
-    std::size_t m_decodedUsed = 0;
-};
-
-// An item column written by hand as one text, or left null, as loading the invoice reads it
-// into the grid, as UTF-8.
-void ColumnOfText(const JsonDocument &doc, const Node &value, const QString &heading, ColumnTexts &out)
-{
-    QStringList texts;
-    TextListOf(doc, value, texts, heading, ItemGridRows);
-    out.clear();
-    for (const QString &text : texts) {
-        out.decodeNext() = text.toStdString();
-        out.addDecoded();
-    }
-}
-
-// One entry of an item column written as a list, as loading the invoice reads it into the grid:
-// only texts count, and only the lines the grid shows.
-void AddColumnEntry(const JsonDocument &doc, const Node &column, const Node &entry, ColumnTexts &out)
-{
-    if (out.full())
-        return;
-    const bool plain = entry.kind == Kind::String && !(entry.valueFlags & (json::HasEscape | json::SingleQuoted));
-    if (plain && column.kind != Kind::Object) {
-        const std::string_view token = doc.valueToken(entry);
-        out.add(token.substr(1, token.size() - 2));
-        return;
-    }
-    std::string &text = out.decodeNext();
-    if (!doc.scalarText(entry, text)) {
-        out.dropDecoded();
-        return;
-    }
-    if (column.kind == Kind::Object) // written by hand as name=text pairs: rare, read the store's way
-        text = (FromUtf8(doc.name(entry)) + QLatin1Char('=') + FromUtf8(text)).toStdString();
-    out.addDecoded();
 }
 
 // The position each distinct text was filed at. One array of slots probed in order: a lookup
@@ -222,13 +137,13 @@ public:
                 m_column = columnNamed(*within);
             }
             if (m_column)
-                AddColumnEntry(m_doc, *within, value, *m_column);
+                m_column->addEntry(m_doc, *within, value);
             return;
         }
         ColumnTexts *column = columnNamed(value);
         if (column && !json::isContainer(value.kind))
-            ColumnOfText(m_doc, value, ItemHeadings.at(column == &m_descriptions ? ItemDescriptionCol : ItemAmountCol),
-                         *column);
+            column->readText(m_doc, value,
+                             ItemHeadings.at(column == &m_descriptions ? ItemDescriptionCol : ItemAmountCol));
     }
 
     // Files the invoice read last.
@@ -352,8 +267,8 @@ private:
     int m_number = 0;
     std::string m_customer;
     ShippingAt m_shipping;
-    ColumnTexts m_descriptions;
-    ColumnTexts m_amounts;
+    ColumnTexts m_descriptions {ItemGridRows};
+    ColumnTexts m_amounts {ItemGridRows};
     std::uint64_t m_columnAt = std::numeric_limits<std::uint64_t>::max(); // the column whose entries come now
     ColumnTexts *m_column = nullptr; // where they go, if anywhere
 };
