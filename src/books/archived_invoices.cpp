@@ -44,6 +44,7 @@ public:
         m_invoice.totals.clear();
         m_invoice.taxes.clear();
         m_invoice.items.clear();
+        m_invoice.itemCells.clear();
         for (ColumnTexts &column : m_taxColumns)
             column.clear();
         for (ColumnTexts &column : m_itemColumns)
@@ -84,7 +85,7 @@ public:
             m_inner = Inner::Totals;
         else if (name == "taxes" && (m_parts & ArchivedTaxes) && member.kind == Kind::Object)
             m_inner = Inner::Taxes;
-        else if (name == "items" && (m_parts & ArchivedItems) && member.kind == Kind::Object)
+        else if (name == "items" && (m_parts & (ArchivedItems | ArchivedItemsAsCells)) && member.kind == Kind::Object)
             m_inner = Inner::Items;
         m_innerKind = member.kind;
         return m_inner != Inner::None;
@@ -138,7 +139,12 @@ public:
         std::size_t itemRows = 0;
         for (const ColumnTexts &column : m_itemColumns)
             itemRows = std::max(itemRows, column.size());
-        for (std::size_t row = 1; row < itemRows; ++row) {
+        for (std::size_t row = 1; row < itemRows && (m_parts & ArchivedItemsAsCells); ++row) {
+            m_invoice.itemCells.push_back({m_itemColumns[ItemDescriptionCol].at(row),
+                                           m_itemColumns[ItemQuantityCol].at(row), m_itemColumns[ItemAmountCol].at(row),
+                                           m_itemColumns[ItemTotalCol].at(row)});
+        }
+        for (std::size_t row = 1; row < itemRows && (m_parts & ArchivedItems); ++row) {
             m_invoice.items.push_back(
                 {FromUtf8(m_itemColumns[ItemDescriptionCol].at(row)), FromUtf8(m_itemColumns[ItemQuantityCol].at(row)),
                  FromUtf8(m_itemColumns[ItemAmountCol].at(row)), FromUtf8(m_itemColumns[ItemTotalCol].at(row))});

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace tally {
@@ -19,6 +20,14 @@ struct ArchivedTax
     QString name, percent;
 };
 
+// One item line's cells as they stand in the archive, as UTF-8: for a reader that writes them
+// out again, with no texts made of them in between. They are valid only while the invoice is
+// being taken.
+struct ArchivedItemCells
+{
+    std::string_view description, quantity, amount, total;
+};
+
 // What a report or an export reads of one archived invoice.
 struct ArchivedInvoice
 {
@@ -30,6 +39,7 @@ struct ArchivedInvoice
     QStringList totals; // Subtotal, Tax Total, Shipping, Total
     std::vector<ArchivedTax> taxes; // the ticked taxes with a name and a percentage, in grid order
     std::vector<ArchivedItem> items; // the grid's rows below the heading, up to the last one stored
+    std::vector<ArchivedItemCells> itemCells; // the same rows, when asked for as cells
 
     QString total(int row) const { return row < totals.size() ? totals.at(row) : QString(); }
 };
@@ -40,6 +50,7 @@ enum ArchivedParts : unsigned {
     ArchivedTaxes = 2,
     ArchivedItems = 4,
     ArchivedShipping = 8,
+    ArchivedItemsAsCells = 16, // the items as UTF-8 cells rather than texts
 };
 
 // Passes every archived invoice to take, in archive order, while the archive loads: one pass

@@ -29,6 +29,11 @@ bool WriteText(const QString &file, const QByteArray &text)
     return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
 }
 
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QStringList ItemRows(const ArchivedInvoice &invoice)
 {
     QStringList rows;
@@ -156,6 +161,22 @@ void TestArchivedInvoices::readsListsInEveryForm()
     QCOMPARE(invoices[2].totals, (QStringList {"$1", "$2", "$3", "$4"}));
     // The percentage "h=%" stands in the heading row.
     QCOMPARE(Taxes(invoices[2]), QStringList {"T1 a=1"});
+
+    // Asked for as cells, the items are the same rows, seen while each invoice is taken.
+    std::vector<QStringList> cellRows;
+    ReadArchivedInvoices(file, ArchivedItemsAsCells, [&](const ArchivedInvoice &invoice) {
+        QVERIFY(invoice.items.empty());
+        QStringList rows;
+        for (const ArchivedItemCells &cells : invoice.itemCells) {
+            rows << QStringList {FromUtf8(cells.description), FromUtf8(cells.quantity), FromUtf8(cells.amount),
+                                 FromUtf8(cells.total)}
+                        .join('|');
+        }
+        cellRows.push_back(rows);
+    });
+    QCOMPARE(cellRows.size(), invoices.size());
+    for (std::size_t i = 0; i < invoices.size(); ++i)
+        QCOMPARE(cellRows[i], ItemRows(invoices[i]));
 }
 
 void TestArchivedInvoices::decodesOnlyThePartsAskedFor()
