@@ -138,7 +138,8 @@ void AppendCents(std::string &out, qint64 cents)
     out += static_cast<char>('0' + magnitude % 10);
 }
 
-// yyyy-MM-dd, as QDate::toString(Qt::ISODate) writes the years it writes; it knows the others.
+// The day as QDate::toString(Qt::ISODate) writes it, yyyy-MM-dd, without a text made for it;
+// a year outside 0 to 9999 is left to Qt.
 void AppendIsoDate(std::string &out, const QDate &day)
 {
     int year = 0, month = 0, date = 0;
@@ -160,8 +161,6 @@ void AppendIsoDate(std::string &out, const QDate &day)
     out.append(text, sizeof text);
 }
 
-// A money text as a plain decimal; a text that is no amount stays as typed, so that the import
-// shows it rather than a made-up zero.
 // "$112.00", as Calculate writes amounts: already the plain decimal after its "$".
 bool IsWrittenMoney(const QString &text)
 {
@@ -177,6 +176,8 @@ bool IsWrittenMoney(const QString &text)
     return true;
 }
 
+// A money text as a plain decimal; a text that is no amount stays as typed, so that the import
+// shows it rather than a made-up zero.
 void AppendDecimal(std::string &out, const QString &money)
 {
     if (IsWrittenMoney(money)) {
@@ -193,13 +194,13 @@ void AppendDecimal(std::string &out, const QString &money)
 // An item's quantity as Calculate reads it: blank is 1.
 QString QuantityOf(const QString &text)
 {
-    if (text.trimmed().isEmpty())
-        return QStringLiteral("1");
     // Whole numbers as Calculate writes them stand as they are.
     const bool whole = !text.isEmpty() && text.size() <= 15 && (text.at(0) != u'0' || text.size() == 1)
         && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (whole)
         return text;
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("1");
     double quantity = 0;
     return ReadNumber(text, quantity) ? QuantityText(quantity) : text;
 }
@@ -253,14 +254,16 @@ qint64 TaxCents(const ArchivedTax &tax, double subtotal)
 }
 
 // TaxCents in whole numbers, for a subtotal in cents as Calculate writes it and a percentage of
-// plain digits: false for anything else, which TaxCents works out. It gives the same cents:
-// the exact tax then has at most 15 significant digits, and the double that TaxCents rounds is
-// within four units in its last place of it, less than half a step of the 15-digit form that
-// RoundMoney rounds, so that form is the exact tax, rounded here the same way, halves up.
+// plain digits; false for anything else, which TaxCents works out. The cents are the same:
+// with the product of the two below 10^15 the exact tax has at most 15 significant digits, and
+// the double that TaxCents rounds comes from it through four roundings, each off by at most
+// 2^-53 of it, which stays under half a step of the 15 digits that RoundMoney reads the double
+// by (5 * 10^-16 of it at the least). So RoundMoney reads the exact tax, and rounds it to
+// cents, halves away from zero, as the division does here.
 bool ExactTaxCents(const QString &percentText, qint64 subtotalCents, qint64 &cents)
 {
-    qint64 percent = 0;
-    qint64 scale = 100; // the percentage's point, and the percent
+    qint64 percent = 0; // the digits of the percentage, without its point
+    qint64 scale = 100; // per cent, times ten for each digit after the point
     int digits = 0;
     bool point = false;
     for (const QChar c : percentText) {
@@ -297,9 +300,9 @@ public:
     }
     bool flush()
     {
-        if (m_ok && !m_text.empty())
-            m_ok
-                = m_file.write(m_text.data(), static_cast<qint64>(m_text.size())) == static_cast<qint64>(m_text.size());
+        const auto size = static_cast<qint64>(m_text.size());
+        if (m_ok && size > 0)
+            m_ok = m_file.write(m_text.data(), size) == size;
         m_text.clear(); // keeps its memory for the next rows
         return m_ok;
     }
