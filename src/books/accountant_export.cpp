@@ -15,17 +15,18 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <limits>
 #include <optional>
 #include <set>
+#include <string>
 
 namespace tally {
 
 namespace {
-
-const QString LineEnd = QStringLiteral("\r\n");
 
 // Labels of the ways to reach a customer that a block may hold beside the address.
 bool IsContactLabel(const QString &label)
@@ -74,29 +75,92 @@ QString ImportDatePattern(const QLocale &locale)
     return QStringLiteral("dd/MM/yyyy");
 }
 
-// One field of a CSV line, as CsvLine quotes it, appended as UTF-8. The characters that call
-// for quotes are ASCII, which UTF-8 never uses inside a longer sequence, so the bytes can be
-// looked at directly.
-void AppendCsvField(QByteArray &out, const QString &text)
+// Rows go to the file in writes of about this size, all made from one buffer kept for the
+// whole export: a buffer freed and grown again for every write costs fresh memory each time.
+constexpr std::size_t WriteSize = std::size_t(1) << 20;
+
+bool IsPlainCsvChar(char16_t c)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const bool quote
-        = std::any_of(utf8.begin(), utf8.end(), [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; });
-    if (!quote) {
-        out += utf8;
-        return;
-    }
-    out += '"';
-    for (const char c : utf8) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    out += '"';
+    return c < 0x80 && c != u',' && c != u'"' && c != u'\n' && c != u'\r';
 }
 
-// A money text as a plain decimal; a text that is no amount stays as typed, so that the import
-// shows it rather than a made-up zero.
+// One field of a CSV line, as CsvLine quotes it, appended as UTF-8. Nearly every field is ASCII
+// with nothing to quote; its characters go in as they are, with no text made for them.
+void AppendCsvField(std::string &out, QStringView text)
+{
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(text.size()));
+    char *const to = out.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!IsPlainCsvChar(c)) {
+            out.resize(start);
+            // The characters that call for quotes are ASCII, which UTF-8 never uses inside a
+            // longer sequence, so the bytes can be looked at directly.
+            const QByteArray utf8 = text.toUtf8();
+            const bool quote = std::any_of(utf8.begin(), utf8.end(),
+                                           [](char b) { return b == ',' || b == '"' || b == '\n' || b == '\r'; });
+            if (!quote) {
+                out.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+                return;
+            }
+            out += '"';
+            for (const char b : utf8) {
+                out += b;
+                if (b == '"')
+                    out += '"';
+            }
+            out += '"';
+            return;
+        }
+        to[i] = static_cast<char>(c);
+    }
+}
+
+void AppendNumber(std::string &out, qint64 number)
+{
+    char digits[24];
+    const char *const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// DecimalText, appended: 11200 → "112.00", -5 → "-0.05".
+void AppendCents(std::string &out, qint64 cents)
+{
+    const quint64 magnitude = cents < 0 ? 0 - static_cast<quint64>(cents) : static_cast<quint64>(cents);
+    if (cents < 0)
+        out += '-';
+    char digits[24];
+    const char *const end = std::to_chars(digits, digits + sizeof digits, magnitude / 100).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+    out += '.';
+    out += static_cast<char>('0' + magnitude % 100 / 10);
+    out += static_cast<char>('0' + magnitude % 10);
+}
+
+// The day as QDate::toString(Qt::ISODate) writes it, yyyy-MM-dd, without a text made for it;
+// a year outside 0 to 9999 is left to Qt.
+void AppendIsoDate(std::string &out, const QDate &day)
+{
+    int year = 0, month = 0, date = 0;
+    day.getDate(&year, &month, &date);
+    if (!day.isValid() || year < 0 || year > 9999) {
+        AppendCsvField(out, day.toString(Qt::ISODate));
+        return;
+    }
+    const char text[10] = {static_cast<char>('0' + year / 1000),
+                           static_cast<char>('0' + year / 100 % 10),
+                           static_cast<char>('0' + year / 10 % 10),
+                           static_cast<char>('0' + year % 10),
+                           '-',
+                           static_cast<char>('0' + month / 10),
+                           static_cast<char>('0' + month % 10),
+                           '-',
+                           static_cast<char>('0' + date / 10),
+                           static_cast<char>('0' + date % 10)};
+    out.append(text, sizeof text);
+}
+
 // "$112.00", as Calculate writes amounts: already the plain decimal after its "$".
 bool IsWrittenMoney(const QString &text)
 {
@@ -112,45 +176,71 @@ bool IsWrittenMoney(const QString &text)
     return true;
 }
 
-QString DecimalOf(const QString &money)
+// A money text as a plain decimal; a text that is no amount stays as typed, so that the import
+// shows it rather than a made-up zero.
+void AppendDecimal(std::string &out, const QString &money)
 {
-    if (IsWrittenMoney(money))
-        return money.mid(1);
+    if (IsWrittenMoney(money)) {
+        AppendCsvField(out, QStringView(money).mid(1));
+        return;
+    }
     qint64 cents = 0;
-    return ReadCents(money, cents) ? DecimalText(cents) : money.trimmed();
+    if (ReadCents(money, cents))
+        AppendCents(out, cents);
+    else
+        AppendCsvField(out, money.trimmed());
 }
 
 // An item's quantity as Calculate reads it: blank is 1.
 QString QuantityOf(const QString &text)
 {
-    if (text.trimmed().isEmpty())
-        return QStringLiteral("1");
     // Whole numbers as Calculate writes them stand as they are.
     const bool whole = !text.isEmpty() && text.size() <= 15 && (text.at(0) != u'0' || text.size() == 1)
         && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (whole)
         return text;
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("1");
     double quantity = 0;
     return ReadNumber(text, quantity) ? QuantityText(quantity) : text;
 }
 
 // The line's total as the invoice shows it; worked out again from quantity and amount when the
 // stored total does not read.
-QString LineTotalOf(const ArchivedItem &item)
+void AppendLineTotal(std::string &out, const ArchivedItem &item)
 {
-    if (IsWrittenMoney(item.total))
-        return item.total.mid(1);
+    if (IsWrittenMoney(item.total)) {
+        AppendCsvField(out, QStringView(item.total).mid(1));
+        return;
+    }
     qint64 cents = 0;
-    if (ReadCents(item.total, cents))
-        return DecimalText(cents);
+    if (ReadCents(item.total, cents)) {
+        AppendCents(out, cents);
+        return;
+    }
     double quantity = 1, amount = 0;
     if ((item.quantity.trimmed().isEmpty() || ReadNumber(item.quantity, quantity))
         && ReadNumber(StripDollar(item.amount), amount)) {
         const double total = RoundMoney(quantity * amount);
-        if (std::isfinite(total))
-            return DecimalText(std::llround(total * 100));
+        if (std::isfinite(total)) {
+            AppendCents(out, std::llround(total * 100));
+            return;
+        }
     }
-    return item.total.trimmed();
+    AppendCsvField(out, item.total.trimmed());
+}
+
+// The cents of a money text as Calculate writes it ("$112.00"), read without a double.
+bool ReadWrittenCents(const QString &text, qint64 &cents)
+{
+    if (!IsWrittenMoney(text))
+        return false;
+    cents = 0;
+    for (const QChar c : QStringView(text).mid(1)) {
+        if (c != u'.')
+            cents = cents * 10 + (c.unicode() - u'0');
+    }
+    return true;
 }
 
 // Each ticked tax as Calculate works it out: its percentage of the subtotal, rounded to cents.
@@ -163,68 +253,115 @@ qint64 TaxCents(const ArchivedTax &tax, double subtotal)
     return std::isfinite(amount) ? std::llround(amount * 100) : 0;
 }
 
-// Buffers the rows and hands them to the (unbuffered) file in large writes.
+// TaxCents in whole numbers, for a subtotal in cents as Calculate writes it and a percentage of
+// plain digits; false for anything else, which TaxCents works out. The cents are the same:
+// with the product of the two below 10^15 the exact tax has at most 15 significant digits, and
+// the double that TaxCents rounds comes from it through four roundings, each off by at most
+// 2^-53 of it, which stays under half a step of the 15 digits that RoundMoney reads the double
+// by (5 * 10^-16 of it at the least). So RoundMoney reads the exact tax, and rounds it to
+// cents, halves away from zero, as the division does here.
+bool ExactTaxCents(const QString &percentText, qint64 subtotalCents, qint64 &cents)
+{
+    qint64 percent = 0; // the digits of the percentage, without its point
+    qint64 scale = 100; // per cent, times ten for each digit after the point
+    int digits = 0;
+    bool point = false;
+    for (const QChar c : percentText) {
+        if (c == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9' || ++digits > 9)
+            return false;
+        percent = percent * 10 + (c.unicode() - u'0');
+        if (point)
+            scale *= 10;
+    }
+    constexpr qint64 FifteenDigits = 999'999'999'999'999;
+    if (digits == 0 || subtotalCents < 0 || (percent != 0 && subtotalCents > FifteenDigits / percent))
+        return false;
+    const qint64 product = subtotalCents * percent;
+    cents = product / scale + (product % scale * 2 >= scale ? 1 : 0);
+    return true;
+}
+
+// The rows on their way to the (unbuffered) file: they are appended to text(), and each
+// invoice's rows end with rowsDone().
 class RowSink
 {
 public:
-    explicit RowSink(QIODevice &file) : m_file(file) { }
+    explicit RowSink(QIODevice &file) : m_file(file) { m_text.reserve(WriteSize + WriteSize / 4); }
 
-    void add(const QString &text)
+    std::string &text() { return m_text; }
+    void rowsDone()
     {
-        m_buffer += text.toUtf8();
-        if (m_buffer.size() >= (1 << 20))
-            flush();
-    }
-    void add(const QByteArray &utf8)
-    {
-        m_buffer += utf8;
-        if (m_buffer.size() >= (1 << 20))
+        if (m_text.size() >= WriteSize)
             flush();
     }
     bool flush()
     {
-        if (m_ok && !m_buffer.isEmpty())
-            m_ok = m_file.write(m_buffer) == m_buffer.size();
-        m_buffer.clear();
+        const auto size = static_cast<qint64>(m_text.size());
+        if (m_ok && size > 0)
+            m_ok = m_file.write(m_text.data(), size) == size;
+        m_text.clear(); // keeps its memory for the next rows
         return m_ok;
     }
 
 private:
     QIODevice &m_file;
-    QByteArray m_buffer;
+    std::string m_text;
     bool m_ok = true;
 };
 
-// One register row, kept until the last invoice has named every tax: the fields before the tax
-// columns and after them, and the invoice's amount of each tax it names.
-struct RegisterRow
+// A register row, kept until the last invoice has named every tax, and until the payments are
+// read. Its fields stand in the exporter's held text, from the end of the row before it: the
+// number and date up to dateEnd, the customer and subtotal up to subtotalEnd, and the shipping
+// and total up to end; the due date, the tax columns, and the paid, balance and status go in
+// between when the row is written.
+struct HeldRow
 {
-    QByteArray head;
-    std::vector<std::pair<int, qint64>> taxes; // index into the names met, cents
-    QByteArray tail;
+    int number = 0;
+    QDate day;
+    QString total;
+    std::size_t dateEnd = 0, subtotalEnd = 0, end = 0;
+    std::size_t taxesEnd = 0; // the row's taxes end there in the held taxes
 };
 
-// What every row of a customer block's invoices repeats, worked out once per distinct block.
-struct ContactFields
+// The tax code of one sequence of tax names, as a CSV field.
+struct TaxCode
 {
-    ExportContact contact;
-    QByteArray xero; // name, e-mail, four address lines, city, region, postal code, country
-    QByteArray name; // the name alone, as the register and QuickBooks write it
+    std::vector<QString> names;
+    std::string field;
 };
+
+// The contact's name alone, as ContactOf reads it: the block's first line.
+QStringView ContactName(const QString &customerInfo)
+{
+    const qsizetype end = customerInfo.indexOf(u'\n');
+    return QStringView(customerInfo).left(end < 0 ? customerInfo.size() : end).trimmed();
+}
+
+bool SameNames(const std::vector<QString> &names, const std::vector<ArchivedTax> &taxes)
+{
+    return names.size() == taxes.size()
+        && std::equal(names.begin(), names.end(), taxes.begin(),
+                      [](const QString &name, const ArchivedTax &tax) { return name == tax.name; });
+}
 
 class Exporter
 {
 public:
     Exporter(ExportFormat format, const ReportPeriod &period, const ExportMapping &mapping, const QDate &asOf,
              const QLocale &locale, std::future<PaymentBook> &book, QIODevice &file)
-        : m_format(format), m_period(period), m_mapping(mapping), m_asOf(asOf), m_locale(locale), m_dates(locale),
+        : m_format(format), m_period(period), m_mapping(mapping), m_asOf(asOf), m_dates(locale),
           m_datePattern(ImportDatePattern(locale)), m_pendingBook(book), m_sink(file)
     {
         AppendCsvField(m_accountCode, m_mapping.accountCode);
+        AppendCsvField(m_noTaxCode, m_mapping.noTaxCode);
         if (m_format == ExportFormat::Xero)
-            m_sink.add(CsvLine(XeroHeadings()));
+            AppendUtf8(CsvLine(XeroHeadings()));
         else if (m_format == ExportFormat::QuickBooks)
-            m_sink.add(CsvLine(QuickBooksHeadings()));
+            AppendUtf8(CsvLine(QuickBooksHeadings()));
     }
 
     // Invoices of other periods are read no further than their dates; those whose date does not
@@ -250,13 +387,18 @@ public:
         }
         if (!m_period.contains(day))
             return;
-        const ContactFields &contact = contactOf(invoice.customerInfo);
-        const ArchiveEntry entry {invoice.number, invoice.date, contact.contact.name, invoice.total(TotalRow)};
-        const InvoiceStanding standing = StandingOf(entry, book(), m_asOf, day);
-        if (m_format == ExportFormat::Register)
-            takeRegister(invoice, contact, standing);
-        else if (standing.status != PaymentStatus::Void)
-            takeImport(invoice, contact, standing);
+        if (m_format == ExportFormat::Register) {
+            holdRegisterRow(invoice, day);
+            return;
+        }
+        // Payments.json is read beside the archive and is seldom ready for its first invoices;
+        // they wait for it here rather than hold up the reading.
+        if (!bookIsRead()) {
+            m_waiting.emplace_back(invoice, day);
+            return;
+        }
+        takeWaiting();
+        takeImport(invoice, day);
     }
 
     // Writes what is still held; false when a write failed.
@@ -265,6 +407,7 @@ public:
         // The book is waited for even when no invoice needed it: a damaged Payments.json is
         // reported, not passed over.
         book();
+        takeWaiting();
         if (m_format == ExportFormat::Register)
             finishRegister();
         m_summary.unmappedTaxNames = QStringList(m_unmapped.begin(), m_unmapped.end());
@@ -274,51 +417,58 @@ public:
     const ExportSummary &summary() const { return m_summary; }
 
 private:
-    // An archive holds few distinct days, and QDate::toString is costly.
-    QString importDate(const QDate &day)
+    void AppendUtf8(const QString &text)
     {
-        if (!day.isValid())
-            return QString();
-        auto found = m_dateTexts.constFind(day.toJulianDay());
-        if (found == m_dateTexts.constEnd())
-            found = m_dateTexts.insert(day.toJulianDay(), day.toString(m_datePattern));
+        const QByteArray utf8 = text.toUtf8();
+        m_sink.text().append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    }
+
+    // An archive holds few distinct days, and QDate::toString is costly.
+    const std::string &importDate(const QDate &day)
+    {
+        const qint64 key = day.isValid() ? day.toJulianDay() : std::numeric_limits<qint64>::min();
+        auto found = m_dateFields.constFind(key);
+        if (found == m_dateFields.constEnd()) {
+            std::string field;
+            if (day.isValid())
+                AppendCsvField(field, day.toString(m_datePattern));
+            found = m_dateFields.insert(key, std::move(field));
+        }
         return found.value();
     }
 
-    // A customer block comes back on many invoices. The cache is bounded so that an archive of
-    // blocks that all differ keeps its memory flat.
-    const ContactFields &contactOf(const QString &customerInfo)
+    // Xero's contact fields: name, e-mail, four address lines, city, region, postal code,
+    // country. A customer block comes back on many invoices, and is read once. The cache is
+    // bounded so that an archive of blocks that all differ keeps its memory flat.
+    const std::string &xeroContactOf(const QString &customerInfo)
     {
         auto found = m_contacts.constFind(customerInfo);
         if (found != m_contacts.constEnd())
             return found.value();
         if (m_contacts.size() >= (1 << 15))
             m_contacts.clear();
-        ContactFields fields;
-        fields.contact = ContactOf(customerInfo);
-        AppendCsvField(fields.name, fields.contact.name);
-        fields.xero = fields.name + ',';
-        AppendCsvField(fields.xero, fields.contact.email);
-        QStringList address = fields.contact.address;
+        const ExportContact contact = ContactOf(customerInfo);
+        std::string fields;
+        AppendCsvField(fields, contact.name);
+        fields += ',';
+        AppendCsvField(fields, contact.email);
+        QStringList address = contact.address;
         // Four lines of address: what is left over shares the last one.
         while (address.size() > 4)
             address[3] += QStringLiteral(", ") + address.takeAt(4);
         for (int i = 0; i < 4; ++i) {
-            fields.xero += ',';
-            AppendCsvField(fields.xero, address.value(i));
+            fields += ',';
+            AppendCsvField(fields, address.value(i));
         }
-        fields.xero += ",,,,"; // city, region, postal code, country
+        fields += ",,,,"; // city, region, postal code, country
         return m_contacts.insert(customerInfo, std::move(fields)).value();
     }
 
-    // The ISO text of a day, made once per distinct day.
-    const QByteArray &isoDate(const QDate &day)
+    bool bookIsRead()
     {
-        const qint64 key = day.isValid() ? day.toJulianDay() : std::numeric_limits<qint64>::min();
-        auto found = m_isoDates.constFind(key);
-        if (found == m_isoDates.constEnd())
-            found = m_isoDates.insert(key, day.toString(Qt::ISODate).toUtf8());
-        return found.value();
+        if (!m_book && m_pendingBook.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            m_book = m_pendingBook.get();
+        return m_book.has_value();
     }
 
     const PaymentBook &book()
@@ -328,68 +478,109 @@ private:
         return *m_book;
     }
 
-    QString taxCodeOf(const ArchivedInvoice &invoice)
+    InvoiceStanding standingOf(int number, const QDate &day, const QString &total)
     {
-        const QString name = ExportTaxName(invoice.taxes);
-        if (name.isEmpty())
-            return noTaxCode();
-        const auto found = m_mapping.taxCodes.find(name);
-        if (found != m_mapping.taxCodes.end() && !found->second.isEmpty())
-            return found->second;
-        m_unmapped.insert(name);
-        return name;
+        return StandingOf(ArchiveEntry {number, QString(), QString(), total}, book(), m_asOf, day);
     }
 
-    QString noTaxCode()
+    void takeWaiting()
+    {
+        if (m_waiting.empty())
+            return;
+        for (const auto &[invoice, day] : m_waiting)
+            takeImport(invoice, day);
+        std::vector<std::pair<ArchivedInvoice, QDate>>().swap(m_waiting);
+    }
+
+    // The code of the invoice's tax names, worked out once for each sequence of names.
+    const std::string &taxCodeOf(const ArchivedInvoice &invoice)
+    {
+        for (const TaxCode &code : m_taxCodes) {
+            if (SameNames(code.names, invoice.taxes))
+                return code.field;
+        }
+        if (m_taxCodes.size() >= 64)
+            m_taxCodes.clear();
+        TaxCode code;
+        for (const ArchivedTax &tax : invoice.taxes)
+            code.names.push_back(tax.name);
+        const QString name = ExportTaxName(invoice.taxes);
+        if (name.isEmpty()) {
+            code.field = noTaxCode();
+        } else {
+            const auto found = m_mapping.taxCodes.find(name);
+            if (found != m_mapping.taxCodes.end() && !found->second.isEmpty()) {
+                AppendCsvField(code.field, found->second);
+            } else {
+                m_unmapped.insert(name);
+                AppendCsvField(code.field, name);
+            }
+        }
+        m_taxCodes.push_back(std::move(code));
+        return m_taxCodes.back().field;
+    }
+
+    const std::string &noTaxCode()
     {
         if (m_mapping.noTaxCode.isEmpty())
             m_summary.noTaxCodeMissing = true;
-        return m_mapping.noTaxCode;
+        return m_noTaxCode;
     }
 
-    void takeImport(const ArchivedInvoice &invoice, const ContactFields &contact, const InvoiceStanding &standing)
+    void takeImport(const ArchivedInvoice &invoice, const QDate &day)
     {
-        // The fields every row of the invoice repeats, before and after the line's own.
-        QByteArray &head = m_head;
+        const InvoiceStanding standing = standingOf(invoice.number, day, invoice.total(TotalRow));
+        if (standing.status == PaymentStatus::Void)
+            return;
+        // The fields every row of the invoice repeats, before the line's own.
+        std::string &head = m_head;
         head.clear();
-        const QByteArray number = QByteArray::number(invoice.number);
         if (m_format == ExportFormat::Xero) {
-            head += contact.xero;
-            head += ',' + number + ',' + ',';
-            AppendCsvField(head, importDate(standing.day));
+            head += xeroContactOf(invoice.customerInfo);
             head += ',';
-            AppendCsvField(head, importDate(standing.due));
+            AppendNumber(head, invoice.number);
+            head += ",,"; // reference
+            head += importDate(standing.day);
+            head += ',';
+            head += importDate(standing.due);
             head += ",,,"; // total, item code
         } else {
-            head += number + ',' + contact.name + ',';
-            AppendCsvField(head, importDate(standing.day));
+            AppendNumber(head, invoice.number);
             head += ',';
-            AppendCsvField(head, importDate(standing.due));
+            AppendCsvField(head, ContactName(invoice.customerInfo));
+            head += ',';
+            head += importDate(standing.day);
+            head += ',';
+            head += importDate(standing.due);
             head += ",,,,"; // terms, location, memo
         }
-        const char *const tail = m_format == ExportFormat::Xero ? ",,,,,,\r\n" // tracking, currency, branding theme
-                                                                : ",,\r\n"; // currency, service date
         int rows = 0;
-        QByteArray taxCode;
+        const std::string *taxCode = nullptr;
         for (const ArchivedItem &item : invoice.items) {
             if (item.amount.isEmpty())
                 continue; // as Calculate, which neither reads nor counts such a row
-            if (rows == 0) {
-                taxCode.clear();
-                AppendCsvField(taxCode, taxCodeOf(invoice));
+            if (!taxCode)
+                taxCode = &taxCodeOf(invoice);
+            std::string &row = startLine(item.description, QuantityOf(item.quantity), item.amount);
+            if (m_format == ExportFormat::QuickBooks) {
+                AppendLineTotal(row, item);
+                row += ',';
             }
-            addLine(head, tail, item.description, QuantityOf(item.quantity), DecimalOf(item.amount), LineTotalOf(item),
-                    taxCode);
+            endLine(*taxCode);
             ++rows;
         }
+        const QString &shippingText = invoice.total(ShippingRow);
         qint64 shipping = 0;
-        if (ReadCents(invoice.total(ShippingRow), shipping) && shipping != 0) {
-            const QString amount = DecimalOf(invoice.total(ShippingRow));
-            QByteArray code;
-            AppendCsvField(code, noTaxCode());
-            addLine(head, tail, QStringLiteral("Shipping"), QStringLiteral("1"), amount, amount, code);
+        if (ReadCents(shippingText, shipping) && shipping != 0) {
+            std::string &row = startLine(QStringLiteral("Shipping"), QStringLiteral("1"), shippingText);
+            if (m_format == ExportFormat::QuickBooks) {
+                AppendDecimal(row, shippingText);
+                row += ',';
+            }
+            endLine(noTaxCode());
             ++rows;
         }
+        m_sink.rowsDone();
         if (rows == 0) {
             ++m_summary.withoutLines;
             return;
@@ -398,66 +589,89 @@ private:
         ++m_summary.invoices;
     }
 
-    void addLine(const QByteArray &head, const char *tail, const QString &description, const QString &quantity,
-                 const QString &unitAmount, const QString &lineTotal, const QByteArray &taxCode)
+    // A line up to its unit amount, and for QuickBooks its comma: Xero's description, quantity,
+    // unit amount, discount, account; QuickBooks' product or service, description, quantity,
+    // rate. QuickBooks' amount follows.
+    std::string &startLine(const QString &description, const QString &quantity, const QString &unitAmount)
     {
-        QByteArray &row = m_row;
-        row = head;
+        std::string &row = m_sink.text();
+        row += m_head;
         if (m_format == ExportFormat::Xero) {
-            // Description, quantity, unit amount, discount, account, tax type, tax amount.
             AppendCsvField(row, description);
             row += ',';
             AppendCsvField(row, quantity);
             row += ',';
-            AppendCsvField(row, unitAmount);
-            row += ",,";
+            AppendDecimal(row, unitAmount);
+            row += ",,"; // discount
             row += m_accountCode;
             row += ',';
-            row += taxCode;
-            row += ','; // tax amount
         } else {
-            // Product or service, description, quantity, rate, amount, tax code, tax amount.
             row += m_accountCode;
             row += ',';
             AppendCsvField(row, description);
             row += ',';
             AppendCsvField(row, quantity);
             row += ',';
-            AppendCsvField(row, unitAmount);
+            AppendDecimal(row, unitAmount);
             row += ',';
-            AppendCsvField(row, lineTotal);
-            row += ',';
-            row += taxCode;
-            row += ','; // tax amount
         }
-        row += tail;
-        m_sink.add(row);
+        return row;
     }
 
-    void takeRegister(const ArchivedInvoice &invoice, const ContactFields &contact, const InvoiceStanding &standing)
+    void endLine(const std::string &taxCode)
     {
-        RegisterRow row;
-        row.head = QByteArray::number(invoice.number) + ',' + isoDate(standing.day) + ',' + isoDate(standing.due) + ','
-            + contact.name + ',';
-        AppendCsvField(row.head, DecimalOf(invoice.total(SubtotalRow)));
-        double subtotal = 0;
-        ReadNumber(StripDollar(invoice.total(SubtotalRow)), subtotal);
+        std::string &row = m_sink.text();
+        row += taxCode;
+        row += ','; // tax amount
+        row += m_format == ExportFormat::Xero ? ",,,,,,\r\n" // tracking, currency, branding theme
+                                              : ",,\r\n"; // currency, service date
+    }
+
+    void holdRegisterRow(const ArchivedInvoice &invoice, const QDate &day)
+    {
+        HeldRow row;
+        row.number = invoice.number;
+        row.day = day;
+        row.total = invoice.total(TotalRow);
+        std::string &text = m_held;
+        AppendNumber(text, invoice.number);
+        text += ',';
+        AppendIsoDate(text, day);
+        text += ',';
+        row.dateEnd = text.size();
+        text += ',';
+        AppendCsvField(text, ContactName(invoice.customerInfo));
+        text += ',';
+        const QString subtotalText = invoice.total(SubtotalRow);
+        AppendDecimal(text, subtotalText);
+        row.subtotalEnd = text.size();
+        qint64 subtotalCents = -1;
+        ReadWrittenCents(subtotalText, subtotalCents);
+        std::optional<double> subtotal; // read when a tax needs it
         for (const ArchivedTax &tax : invoice.taxes) {
             auto found = m_taxIndex.constFind(tax.name);
             if (found == m_taxIndex.constEnd()) {
                 found = m_taxIndex.insert(tax.name, static_cast<int>(m_taxNames.size()));
                 m_taxNames.push_back(tax.name);
             }
-            row.taxes.emplace_back(found.value(), TaxCents(tax, subtotal));
+            qint64 cents = 0;
+            if (!ExactTaxCents(tax.percent, subtotalCents, cents)) {
+                if (!subtotal) {
+                    double read = 0;
+                    ReadNumber(StripDollar(subtotalText), read);
+                    subtotal = read;
+                }
+                cents = TaxCents(tax, *subtotal);
+            }
+            m_heldTaxes.emplace_back(found.value(), cents);
         }
-        AppendCsvField(row.tail, DecimalOf(invoice.total(ShippingRow)));
-        row.tail += ',';
-        AppendCsvField(row.tail, DecimalOf(invoice.total(TotalRow)));
-        row.tail += ',' + DecimalText(standing.paid).toLatin1() + ',';
-        if (standing.hasTotal)
-            row.tail += DecimalText(standing.balance).toLatin1();
-        row.tail += ',';
-        AppendCsvField(row.tail, StatusText(standing.status));
+        row.taxesEnd = m_heldTaxes.size();
+        text += ',';
+        AppendDecimal(text, invoice.total(ShippingRow));
+        text += ',';
+        AppendDecimal(text, invoice.total(TotalRow));
+        text += ',';
+        row.end = text.size();
         m_register.push_back(std::move(row));
         ++m_summary.invoices;
         ++m_summary.rows;
@@ -471,42 +685,62 @@ private:
         std::vector<int> column(m_taxNames.size());
         for (int i = 0; i < sorted.size(); ++i)
             column[static_cast<std::size_t>(m_taxIndex.value(sorted.at(i)))] = i;
-        m_sink.add(CsvLine(RegisterHeadings(sorted)));
+        AppendUtf8(CsvLine(RegisterHeadings(sorted)));
         std::vector<qint64> amounts(m_taxNames.size());
-        for (const RegisterRow &row : m_register) {
+        std::size_t from = 0, taxesFrom = 0;
+        for (const HeldRow &row : m_register) {
+            const InvoiceStanding standing = standingOf(row.number, row.day, row.total);
             std::fill(amounts.begin(), amounts.end(), 0);
-            for (const auto &[index, cents] : row.taxes)
+            for (std::size_t t = taxesFrom; t < row.taxesEnd; ++t) {
+                const auto &[index, cents] = m_heldTaxes[t];
                 amounts[static_cast<std::size_t>(column[static_cast<std::size_t>(index)])] += cents;
-            QByteArray line = row.head;
-            for (const qint64 cents : amounts)
-                line += ',' + DecimalText(cents).toLatin1();
-            line += ',' + row.tail + "\r\n";
-            m_sink.add(line);
+            }
+            std::string &line = m_sink.text();
+            line.append(m_held, from, row.dateEnd - from);
+            AppendIsoDate(line, standing.due);
+            line.append(m_held, row.dateEnd, row.subtotalEnd - row.dateEnd);
+            for (const qint64 cents : amounts) {
+                line += ',';
+                AppendCents(line, cents);
+            }
+            line.append(m_held, row.subtotalEnd, row.end - row.subtotalEnd);
+            AppendCents(line, standing.paid);
+            line += ',';
+            if (standing.hasTotal)
+                AppendCents(line, standing.balance);
+            line += ',';
+            AppendCsvField(line, StatusText(standing.status));
+            line += "\r\n";
+            m_sink.rowsDone();
+            from = row.end;
+            taxesFrom = row.taxesEnd;
         }
-        m_register.clear();
     }
 
     const ExportFormat m_format;
     const ReportPeriod m_period;
     const ExportMapping &m_mapping;
     const QDate m_asOf;
-    const QLocale m_locale;
     InvoiceDateReader m_dates;
     const QString m_datePattern;
-    QHash<qint64, QString> m_dateTexts;
-    QHash<qint64, QByteArray> m_isoDates;
-    QHash<QString, ContactFields> m_contacts;
-    QByteArray m_accountCode; // as a CSV field
-    QByteArray m_head, m_row; // reused for every row
+    QHash<qint64, std::string> m_dateFields; // ImportDateText of each day met, as a CSV field
+    QHash<QString, std::string> m_contacts; // xeroContactOf
+    std::vector<TaxCode> m_taxCodes;
+    std::string m_accountCode, m_noTaxCode; // as CSV fields
+    std::string m_head; // reused for every invoice
     std::future<PaymentBook> &m_pendingBook;
     std::optional<PaymentBook> m_book;
+    std::vector<std::pair<ArchivedInvoice, QDate>> m_waiting; // for the book
     RowSink m_sink;
     ExportSummary m_summary;
     std::set<QString> m_unmapped;
     // The register's taxes in the order they were met, and their places in it.
     std::vector<QString> m_taxNames;
     QHash<QString, int> m_taxIndex;
-    std::vector<RegisterRow> m_register;
+    // The register's rows, their fields and their taxes (index into the names met, cents).
+    std::vector<HeldRow> m_register;
+    std::string m_held;
+    std::vector<std::pair<int, qint64>> m_heldTaxes;
 };
 
 } // namespace

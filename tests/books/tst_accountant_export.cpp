@@ -1,6 +1,8 @@
 #include "books/accountant_export.h"
+#include "books/cents.h"
 #include "books/csv_text.h"
 #include "books/payment_book.h"
+#include "invoice/money_text.h"
 #include "storage/json_config.h"
 #include "storage/store_error.h"
 #include "support/test_files.h"
@@ -13,6 +15,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
+#include <random>
 
 using namespace tally;
 
@@ -171,11 +176,17 @@ private slots:
     void xeroFile();
     void quickBooksFile();
     void registerFile();
+    void registerTaxOfPercentages_data();
+    void registerTaxOfPercentages();
+    void registerTaxesAsCalculate();
+    void importsOfInvoicesReadBeforeThePayments_data();
+    void importsOfInvoicesReadBeforeThePayments();
     void customerBlocksThatComeBack_data();
     void customerBlocksThatComeBack();
     void taxNamesOfThePeriod();
     void settingsRoundTrip();
     void damagedSettings();
+    void failuresLeaveNoFile_data();
     void failuresLeaveNoFile();
 };
 
@@ -390,6 +401,212 @@ void TestAccountantExport::registerFile()
     QCOMPARE(test::ReadFileBytes(out), CsvLine(RegisterHeadings({})).toUtf8());
 }
 
+void TestAccountantExport::registerTaxOfPercentages_data()
+{
+    QTest::addColumn<QString>("subtotal");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QString>("tax");
+    // Half a cent goes up, as Calculate rounds.
+    QTest::addRow("half a cent") << "$10.10"
+                                 << "5"
+                                 << "0.51";
+    QTest::addRow("half a cent of a fraction") << "$1.00"
+                                               << "2.5"
+                                               << "0.03";
+    QTest::addRow("a cent's half") << "$0.10"
+                                   << "5"
+                                   << "0.01";
+    QTest::addRow("under half a cent") << "$0.09"
+                                       << "5"
+                                       << "0.00";
+    QTest::addRow("three places") << "$100.00"
+                                  << "9.975"
+                                  << "9.98";
+    QTest::addRow("rounded up") << "$19.99"
+                                << "7.5"
+                                << "1.50";
+    QTest::addRow("whole percent") << "$1234.56"
+                                   << "13"
+                                   << "160.49";
+    QTest::addRow("carried into the dollars") << "$99999999.99"
+                                              << "15"
+                                              << "15000000.00";
+    QTest::addRow("nothing") << "$0.00"
+                             << "5"
+                             << "0.00";
+    QTest::addRow("hundreds of billions") << "$123456789012.34"
+                                          << "5"
+                                          << "6172839450.62";
+    QTest::addRow("point without decimals") << "$20.00"
+                                            << "15."
+                                            << "3.00";
+    QTest::addRow("point first") << "$20.00"
+                                 << ".5"
+                                 << "0.10";
+    // Texts that are not as Calculate writes them, read as Calculate reads them.
+    QTest::addRow("blank before the percent") << "$12.00"
+                                              << " 5"
+                                              << "0.60";
+    QTest::addRow("exponent") << "$12.00"
+                              << "1e1"
+                              << "1.20";
+    QTest::addRow("negative percent") << "$50.00"
+                                      << "-3"
+                                      << "-1.50";
+    QTest::addRow("percent sign") << "$12.00"
+                                  << "5%"
+                                  << "0.00";
+    QTest::addRow("subtotal without dollar") << "12"
+                                             << "10"
+                                             << "1.20";
+    QTest::addRow("subtotal with one decimal") << "$12.5"
+                                               << "10"
+                                               << "1.25";
+    QTest::addRow("subtotal of thousands") << "$1,000.00"
+                                           << "10"
+                                           << "0.00";
+    QTest::addRow("negative subtotal") << "$-40.00"
+                                       << "7.5"
+                                       << "-3.00";
+    QTest::addRow("ten digits of percent") << "$10.00"
+                                           << "1.000000001"
+                                           << "0.10";
+}
+
+// The register's tax column is each tax as Calculate works it out: its percentage of the
+// subtotal, rounded to cents.
+void TestAccountantExport::registerTaxOfPercentages()
+{
+    QFETCH(QString, subtotal);
+    QFETCH(QString, percent);
+    QFETCH(QString, tax);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString archive = dir.filePath("Projects.json");
+    TJSONConfig store;
+    store.setFilename(archive);
+    WriteInvoice(store, 1, "2026-02-01", "Acme", {{"VAT", percent}}, {{"Work", "1", subtotal, subtotal}},
+                 {subtotal, "", "$0.00", subtotal});
+    store.Flush();
+    const QString out = dir.filePath("register.csv");
+    WriteAccountantExport(ExportFormat::Register, archive, dir.filePath("Payments.json"), FirstQuarter, ExportMapping(),
+                          out, AsOf, UnitedStates);
+
+    ReadBack read;
+    QVERIFY(ReadWithPython(out, read));
+    QCOMPARE(read.rows.size(), 1);
+    QCOMPARE(read.at(0, "VAT"), tax);
+}
+
+// Over many subtotals and percentages, plain and not, the register's taxes are Calculate's.
+void TestAccountantExport::registerTaxesAsCalculate()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString archive = dir.filePath("Projects.json");
+    std::mt19937 random(20260316);
+    const QStringList percents {"5", "7", "7.5", "9.975", "13", "0.001", "12.3456789", "100", "250", "8.25", ""};
+    struct Expected
+    {
+        QString subtotal, percent;
+        qint64 cents = 0;
+    };
+    QList<Expected> expected;
+    TJSONConfig store;
+    store.setFilename(archive);
+    for (int number = 1; number <= 3000; ++number) {
+        // Subtotals from cents to hundreds of billions, so that some products pass 10^15.
+        const qint64 scale = static_cast<qint64>(std::pow(10.0, static_cast<double>(number % 14)));
+        const qint64 cents = static_cast<qint64>(random() % 1000000007u) % scale;
+        const QString subtotal = CentsText(cents);
+        QString percent = percents.at(number % percents.size());
+        if (number % 3 == 0) // and percentages of any few digits
+            percent = QString::number(random() % 100000) + "." + QString::number(random() % 1000);
+        WriteInvoice(store, number, "2026-02-01", "Acme", {{"VAT", percent}}, {}, {subtotal, "", "$0.00", subtotal});
+        double subtotalValue = 0, percentValue = 0;
+        QVERIFY(ReadNumber(StripDollar(subtotal), subtotalValue));
+        const bool readable = ReadNumber(percent, percentValue);
+        const double tax = RoundMoney(percentValue / 100 * subtotalValue);
+        expected.append({subtotal, percent, readable && std::isfinite(tax) ? std::llround(tax * 100) : 0});
+    }
+    store.Flush();
+    const QString out = dir.filePath("register.csv");
+    WriteAccountantExport(ExportFormat::Register, archive, dir.filePath("Payments.json"), FirstQuarter, ExportMapping(),
+                          out, AsOf, UnitedStates);
+
+    ReadBack read;
+    QVERIFY(ReadWithPython(out, read));
+    QCOMPARE(read.rows.size(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+        const Expected &e = expected.at(row);
+        QVERIFY2(read.at(row, "VAT") == DecimalText(e.cents),
+                 qPrintable(QString("%1 of %2: %3").arg(e.percent, e.subtotal, read.at(row, "VAT"))));
+    }
+}
+
+void TestAccountantExport::importsOfInvoicesReadBeforeThePayments_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("numberColumn");
+    QTest::addColumn<QString>("dueColumn");
+    QTest::addRow("Xero") << int(ExportFormat::Xero) << "*InvoiceNumber"
+                          << "*DueDate";
+    QTest::addRow("QuickBooks") << int(ExportFormat::QuickBooks) << "InvoiceNo"
+                                << "DueDate";
+}
+
+// Payments.json is read beside the archive: the invoices read before it wait for it, the later
+// ones do not. Either way they come out in the archive's order, the void ones left out, each
+// due after its own terms. (On this archive and book about the first tenth waits.)
+void TestAccountantExport::importsOfInvoicesReadBeforeThePayments()
+{
+    QFETCH(int, format);
+    QFETCH(QString, numberColumn);
+    QFETCH(QString, dueColumn);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString archive = dir.filePath("Projects.json");
+    const QString payments = dir.filePath("Payments.json");
+    constexpr int Invoices = 2000;
+    constexpr int Recorded = 400;
+    TJSONConfig store;
+    store.setFilename(archive);
+    for (int number = 1; number <= Invoices; ++number)
+        WriteInvoice(store, number, "2026-02-01", "Acme", {}, {{"Work", "1", "$1.00", "$1.00"}},
+                     {"$1.00", "$0.00", "$0.00", "$1.00"});
+    store.Flush();
+    // The first invoices' records: every seventh void, terms of 10 days on even numbers, the
+    // default 30 on the others and on the invoices without a record.
+    QByteArray book = "{\r\n  \"defaults\" : { \"terms\" : 30 }";
+    for (int number = 1; number <= Recorded; ++number) {
+        book += ",\r\n  \"" + QByteArray::number(number) + "\" : { ";
+        if (number % 2 == 0)
+            book += "\"terms\" : 10, ";
+        book += number % 7 == 0 ? "\"void\" : true, " : "\"void\" : false, ";
+        book += "\"payments\" : [ { \"date\" : \"2026-02-02\", \"amount\" : \"$0.50\", \"method\" : \"Cash\" } ] }";
+    }
+    book += "\r\n}\r\n";
+    QVERIFY(test::WriteFileBytes(payments, book));
+    const QString out = dir.filePath("import.csv");
+    const ExportSummary summary = WriteAccountantExport(ExportFormat(format), archive, payments, FirstQuarter,
+                                                        {"200", {}, "NONE"}, out, AsOf, UnitedStates);
+
+    QStringList numbers, dues;
+    for (int number = 1; number <= Invoices; ++number) {
+        const bool recorded = number <= Recorded;
+        if (recorded && number % 7 == 0)
+            continue;
+        numbers << QString::number(number);
+        dues << (recorded && number % 2 == 0 ? "02/11/2026" : "03/03/2026");
+    }
+    ReadBack read;
+    QVERIFY(ReadWithPython(out, read));
+    QCOMPARE(read.column(numberColumn), numbers);
+    QCOMPARE(read.column(dueColumn), dues);
+    QCOMPARE(summary.invoices, numbers.size());
+    QCOMPARE(summary.rows, numbers.size());
+}
+
 void TestAccountantExport::customerBlocksThatComeBack_data()
 {
     QTest::addColumn<int>("format");
@@ -408,7 +625,8 @@ void TestAccountantExport::customerBlocksThatComeBack()
     QVERIFY(dir.isValid());
     const QString archive = dir.filePath("Projects.json");
     const QString smith = "Smith, \"Jo\" & Sons\r\nEmail: jo@smith.test\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5";
-    const QStringList blocks {smith, "Plain Co", smith, "Plain Co\r\nEmail: p@plain.test", smith};
+    const QStringList blocks {smith, "Plain Co",           smith, "Plain Co\r\nEmail: p@plain.test",
+                              smith, " \tSpaced Co \r\nL1"};
     TJSONConfig store;
     store.setFilename(archive);
     for (int i = 0; i < blocks.size(); ++i)
@@ -422,11 +640,13 @@ void TestAccountantExport::customerBlocksThatComeBack()
     ReadBack read;
     QVERIFY(ReadWithPython(out, read));
     const QString smithName = "Smith, \"Jo\" & Sons";
-    QCOMPARE(read.column(nameColumn), QStringList({smithName, "Plain Co", smithName, "Plain Co", smithName}));
+    QCOMPARE(read.column(nameColumn),
+             QStringList({smithName, "Plain Co", smithName, "Plain Co", smithName, "Spaced Co"}));
     if (ExportFormat(format) == ExportFormat::Xero) {
         QCOMPARE(read.column("EmailAddress"),
-                 QStringList({"jo@smith.test", "", "jo@smith.test", "p@plain.test", "jo@smith.test"}));
-        QCOMPARE(read.column("POAddressLine4"), QStringList({"L4, L5", "", "L4, L5", "", "L4, L5"}));
+                 QStringList({"jo@smith.test", "", "jo@smith.test", "p@plain.test", "jo@smith.test", ""}));
+        QCOMPARE(read.column("POAddressLine1"), QStringList({"L1", "", "L1", "", "L1", "L1"}));
+        QCOMPARE(read.column("POAddressLine4"), QStringList({"L4, L5", "", "L4, L5", "", "L4, L5", ""}));
     }
 }
 
@@ -501,13 +721,22 @@ void TestAccountantExport::damagedSettings()
     QCOMPARE(test::ReadFileBytes(file), damaged);
 }
 
+void TestAccountantExport::failuresLeaveNoFile_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addRow("Xero") << int(ExportFormat::Xero);
+    QTest::addRow("QuickBooks") << int(ExportFormat::QuickBooks);
+    QTest::addRow("register") << int(ExportFormat::Register);
+}
+
 void TestAccountantExport::failuresLeaveNoFile()
 {
+    QFETCH(int, format);
     QTemporaryDir dir;
     const Books books = WriteBooks(dir);
     const auto failure = [&](const QString &archive, const QString &payments, const QString &out) {
         try {
-            WriteAccountantExport(ExportFormat::Xero, archive, payments, FirstQuarter, ExportMapping(), out, AsOf,
+            WriteAccountantExport(ExportFormat(format), archive, payments, FirstQuarter, ExportMapping(), out, AsOf,
                                   UnitedStates);
         } catch (const StoreError &error) {
             return error.message();
