@@ -230,6 +230,102 @@ void AppendLineTotal(std::string &out, const ArchivedItem &item)
     AppendCsvField(out, item.total.trimmed());
 }
 
+// The same for item cells as they stand in the archive, in UTF-8. Cells written as Calculate
+// writes them go straight into the line; any other is read as the texts above read it.
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void AppendCsvUtf8(std::string &out, std::string_view text)
+{
+    if (text.find_first_of(",\"\n\r") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out += '"';
+    for (const char b : text) {
+        out += b;
+        if (b == '"')
+            out += '"';
+    }
+    out += '"';
+}
+
+bool IsWrittenMoney(std::string_view text)
+{
+    const std::size_t size = text.size();
+    if (size < 5 || size > 19 || text[0] != '$' || text[size - 3] != '.')
+        return false;
+    if (text[1] == '0' && size != 5)
+        return false;
+    for (std::size_t i = 1; i < size; ++i) {
+        if (i != size - 3 && (text[i] < '0' || text[i] > '9'))
+            return false;
+    }
+    return true;
+}
+
+void AppendDecimal(std::string &out, std::string_view money)
+{
+    if (IsWrittenMoney(money))
+        out.append(money.substr(1));
+    else
+        AppendDecimal(out, FromUtf8(money));
+}
+
+void AppendQuantity(std::string &out, std::string_view text)
+{
+    const bool whole = !text.empty() && text.size() <= 15 && (text[0] != '0' || text.size() == 1)
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (whole)
+        out.append(text);
+    else
+        AppendCsvField(out, QuantityOf(FromUtf8(text)));
+}
+
+void AppendLineTotal(std::string &out, const ArchivedItemCells &cells)
+{
+    if (IsWrittenMoney(cells.total)) {
+        out.append(cells.total.substr(1));
+        return;
+    }
+    AppendLineTotal(out,
+                    ArchivedItem {FromUtf8(cells.description), FromUtf8(cells.quantity), FromUtf8(cells.amount),
+                                  FromUtf8(cells.total)});
+}
+
+// An invoice kept until Payments.json is in. Its item cells are seen only while it is taken, so
+// they are copied, and seen again in the copy when it is written.
+class HeldInvoice
+{
+public:
+    HeldInvoice(const ArchivedInvoice &invoice, const QDate &day) : m_invoice(invoice), m_day(day)
+    {
+        m_cells.reserve(invoice.itemCells.size() * 4);
+        for (const ArchivedItemCells &cells : invoice.itemCells) {
+            for (const std::string_view cell : {cells.description, cells.quantity, cells.amount, cells.total})
+                m_cells.emplace_back(cell);
+        }
+        m_invoice.itemCells.clear();
+    }
+
+    const QDate &day() const { return m_day; }
+    const ArchivedInvoice &invoice()
+    {
+        m_invoice.itemCells.clear();
+        for (std::size_t i = 0; i + 3 < m_cells.size(); i += 4)
+            m_invoice.itemCells.push_back({m_cells[i], m_cells[i + 1], m_cells[i + 2], m_cells[i + 3]});
+        return m_invoice;
+    }
+
+private:
+    ArchivedInvoice m_invoice;
+    QDate m_day;
+    std::vector<std::string> m_cells;
+};
+
 // The cents of a money text as Calculate writes it ("$112.00"), read without a double.
 bool ReadWrittenCents(const QString &text, qint64 &cents)
 {
@@ -375,7 +471,7 @@ public:
     unsigned parts() const
     {
         return m_format == ExportFormat::Register ? ArchivedBlocks | ArchivedTaxes
-                                                  : ArchivedBlocks | ArchivedTaxes | ArchivedItems;
+                                                  : ArchivedBlocks | ArchivedTaxes | ArchivedItemsAsCells;
     }
 
     void take(const ArchivedInvoice &invoice)
@@ -487,9 +583,9 @@ private:
     {
         if (m_waiting.empty())
             return;
-        for (const auto &[invoice, day] : m_waiting)
-            takeImport(invoice, day);
-        std::vector<std::pair<ArchivedInvoice, QDate>>().swap(m_waiting);
+        for (HeldInvoice &held : m_waiting)
+            takeImport(held.invoice(), held.day());
+        std::vector<HeldInvoice>().swap(m_waiting);
     }
 
     // The code of the invoice's tax names, worked out once for each sequence of names.
@@ -556,12 +652,12 @@ private:
         }
         int rows = 0;
         const std::string *taxCode = nullptr;
-        for (const ArchivedItem &item : invoice.items) {
-            if (item.amount.isEmpty())
+        for (const ArchivedItemCells &item : invoice.itemCells) {
+            if (item.amount.empty())
                 continue; // as Calculate, which neither reads nor counts such a row
             if (!taxCode)
                 taxCode = &taxCodeOf(invoice);
-            std::string &row = startLine(item.description, QuantityOf(item.quantity), item.amount);
+            std::string &row = startLine(item.description, item.quantity, item.amount);
             if (m_format == ExportFormat::QuickBooks) {
                 AppendLineTotal(row, item);
                 row += ',';
@@ -572,7 +668,10 @@ private:
         const QString &shippingText = invoice.total(ShippingRow);
         qint64 shipping = 0;
         if (ReadCents(shippingText, shipping) && shipping != 0) {
-            std::string &row = startLine(QStringLiteral("Shipping"), QStringLiteral("1"), shippingText);
+            const QByteArray shippingUtf8 = shippingText.toUtf8();
+            std::string &row
+                = startLine("Shipping", "1",
+                            std::string_view(shippingUtf8.constData(), static_cast<std::size_t>(shippingUtf8.size())));
             if (m_format == ExportFormat::QuickBooks) {
                 AppendDecimal(row, shippingText);
                 row += ',';
@@ -592,14 +691,14 @@ private:
     // A line up to its unit amount, and for QuickBooks its comma: Xero's description, quantity,
     // unit amount, discount, account; QuickBooks' product or service, description, quantity,
     // rate. QuickBooks' amount follows.
-    std::string &startLine(const QString &description, const QString &quantity, const QString &unitAmount)
+    std::string &startLine(std::string_view description, std::string_view quantity, std::string_view unitAmount)
     {
         std::string &row = m_sink.text();
         row += m_head;
         if (m_format == ExportFormat::Xero) {
-            AppendCsvField(row, description);
+            AppendCsvUtf8(row, description);
             row += ',';
-            AppendCsvField(row, quantity);
+            AppendQuantity(row, quantity);
             row += ',';
             AppendDecimal(row, unitAmount);
             row += ",,"; // discount
@@ -608,9 +707,9 @@ private:
         } else {
             row += m_accountCode;
             row += ',';
-            AppendCsvField(row, description);
+            AppendCsvUtf8(row, description);
             row += ',';
-            AppendCsvField(row, quantity);
+            AppendQuantity(row, quantity);
             row += ',';
             AppendDecimal(row, unitAmount);
             row += ',';
@@ -730,7 +829,7 @@ private:
     std::string m_head; // reused for every invoice
     std::future<PaymentBook> &m_pendingBook;
     std::optional<PaymentBook> m_book;
-    std::vector<std::pair<ArchivedInvoice, QDate>> m_waiting; // for the book
+    std::vector<HeldInvoice> m_waiting; // for the book
     RowSink m_sink;
     ExportSummary m_summary;
     std::set<QString> m_unmapped;
