@@ -5,6 +5,7 @@
 #include "storage/store_error.h"
 
 #include <future>
+#include <limits>
 
 namespace tally {
 
@@ -25,27 +26,25 @@ QString StatusText(PaymentStatus status)
     return QString();
 }
 
-InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QLocale &locale)
-{
-    return StandingOf(entry, book, asOf, ReadInvoiceDate(entry.date, locale));
-}
+namespace {
 
-InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QDate &day)
+// Where an invoice stands with its record in the book, or none.
+InvoiceStanding StandingWith(const ArchiveEntry &entry, const PaymentRecord *record, int defaultTerms,
+                             const QDate &asOf, const QDate &day)
 {
     InvoiceStanding standing;
     standing.number = entry.number;
     standing.date = entry.date;
     standing.customer = entry.customer;
     standing.day = day;
-    const auto found = book.records.find(entry.number);
-    const int terms = found != book.records.end() ? found->second.terms : book.defaultTerms;
-    if (found != book.records.end())
-        standing.paid = found->second.paidCents();
+    const int terms = record ? record->terms : defaultTerms;
+    if (record)
+        standing.paid = record->paidCents();
     standing.hasTotal = ReadCents(entry.total, standing.total);
     standing.balance = standing.total - standing.paid;
     if (standing.day.isValid())
         standing.due = standing.day.addDays(terms);
-    if (found != book.records.end() && found->second.isVoid) {
+    if (record && record->isVoid) {
         standing.status = PaymentStatus::Void;
     } else if (standing.hasTotal && standing.balance <= 0) {
         standing.status = PaymentStatus::Paid;
@@ -58,14 +57,65 @@ InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, c
     return standing;
 }
 
+// Finds the records of invoices taken in archive order. The archive keeps its invoices by
+// number unless it was edited by hand, and the book keeps its records by number: a cursor that
+// moves on through the records finds each in a step or two, where a search from the top of the
+// map misses the cache at every level. A number lower than the one before, or far ahead, is
+// searched for.
+class RecordCursor
+{
+public:
+    explicit RecordCursor(const PaymentBook &book) : m_records(book.records), m_at(m_records.begin()) { }
+
+    // The invoice's record, or nullptr.
+    const PaymentRecord *find(int number)
+    {
+        if (number < m_last) {
+            m_at = m_records.lower_bound(number);
+        } else {
+            // Here m_at is the first record not below the number before, so the one wanted is
+            // not behind it.
+            for (int steps = 0; m_at != m_records.end() && m_at->first < number; ++m_at) {
+                if (++steps > MaxSteps) {
+                    m_at = m_records.lower_bound(number);
+                    break;
+                }
+            }
+        }
+        m_last = number;
+        return m_at != m_records.end() && m_at->first == number ? &m_at->second : nullptr;
+    }
+
+private:
+    static constexpr int MaxSteps = 16;
+    const std::map<int, PaymentRecord> &m_records;
+    std::map<int, PaymentRecord>::const_iterator m_at;
+    int m_last = std::numeric_limits<int>::min();
+};
+
+} // namespace
+
+InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QLocale &locale)
+{
+    return StandingOf(entry, book, asOf, ReadInvoiceDate(entry.date, locale));
+}
+
+InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QDate &day)
+{
+    const auto found = book.records.find(entry.number);
+    return StandingWith(entry, found != book.records.end() ? &found->second : nullptr, book.defaultTerms, asOf, day);
+}
+
 std::vector<InvoiceStanding> Standings(const std::vector<ArchiveEntry> &entries, const PaymentBook &book,
                                        const QDate &asOf, const QLocale &locale)
 {
     std::vector<InvoiceStanding> standings;
     standings.reserve(entries.size());
     InvoiceDateReader dates(locale);
+    RecordCursor records(book);
     for (const ArchiveEntry &entry : entries)
-        standings.push_back(StandingOf(entry, book, asOf, dates.read(entry.date)));
+        standings.push_back(
+            StandingWith(entry, records.find(entry.number), book.defaultTerms, asOf, dates.read(entry.date)));
     return standings;
 }
 
@@ -115,9 +165,14 @@ Receivables AgeReceivables(const std::vector<ArchiveEntry> &entries, const Payme
 {
     Receivables result;
     result.asOf = asOf;
+    // Most invoices of a busy archive are open on a recent day; growing the list as they come
+    // would copy it over and over into fresh memory. Room that stays unused is never touched.
+    result.open.reserve(entries.size());
     InvoiceDateReader dates(locale);
+    RecordCursor records(book);
     for (const ArchiveEntry &entry : entries) {
-        InvoiceStanding standing = StandingOf(entry, book, asOf, dates.read(entry.date));
+        InvoiceStanding standing
+            = StandingWith(entry, records.find(entry.number), book.defaultTerms, asOf, dates.read(entry.date));
         if (standing.status == PaymentStatus::Void)
             continue;
         if (!standing.hasTotal) {
