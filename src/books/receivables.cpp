@@ -4,6 +4,7 @@
 #include "books/invoice_date.h"
 #include "storage/store_error.h"
 
+#include <algorithm>
 #include <future>
 #include <limits>
 
@@ -28,9 +29,23 @@ QString StatusText(PaymentStatus status)
 
 namespace {
 
-// Where an invoice stands with its record in the book, or none.
-InvoiceStanding StandingWith(const ArchiveEntry &entry, const PaymentRecord *record, int defaultTerms,
-                             const QDate &asOf, const QDate &day)
+// What aging reads of an invoice's record.
+struct RecordTerms
+{
+    int number = 0;
+    int terms = DefaultPaymentTerms; // days
+    bool isVoid = false;
+    qint64 paid = 0; // cents
+};
+
+RecordTerms TermsOf(int number, const PaymentRecord &record)
+{
+    return RecordTerms {number, record.terms, record.isVoid, record.paidCents()};
+}
+
+// Where an invoice stands with its record, or none (the default terms, nothing paid).
+InvoiceStanding StandingWith(const ArchiveEntry &entry, const RecordTerms *record, int defaultTerms, const QDate &asOf,
+                             const QDate &day)
 {
     InvoiceStanding standing;
     standing.number = entry.number;
@@ -39,7 +54,7 @@ InvoiceStanding StandingWith(const ArchiveEntry &entry, const PaymentRecord *rec
     standing.day = day;
     const int terms = record ? record->terms : defaultTerms;
     if (record)
-        standing.paid = record->paidCents();
+        standing.paid = record->paid;
     standing.hasTotal = ReadCents(entry.total, standing.total);
     standing.balance = standing.total - standing.paid;
     if (standing.day.isValid())
@@ -57,41 +72,93 @@ InvoiceStanding StandingWith(const ArchiveEntry &entry, const PaymentRecord *rec
     return standing;
 }
 
-// Finds the records of invoices taken in archive order. The archive keeps its invoices by
-// number unless it was edited by hand, and the book keeps its records by number: a cursor that
-// moves on through the records finds each in a step or two, where a search from the top of the
-// map misses the cache at every level. A number lower than the one before, or far ahead, is
-// searched for.
-class RecordCursor
+// The book as aging reads it, worked out once: each record's terms, whether it is void and
+// what was paid, in number order, side by side in one array. The book's records lie scattered
+// in memory with the texts of their payments, and reading them for each invoice in turn
+// misses the cache several times a record.
+class BookTerms
 {
 public:
-    explicit RecordCursor(const PaymentBook &book) : m_records(book.records), m_at(m_records.begin()) { }
-
-    // The invoice's record, or nullptr.
-    const PaymentRecord *find(int number)
+    explicit BookTerms(const PaymentBook &book) : m_defaultTerms(book.defaultTerms)
     {
-        if (number < m_last) {
-            m_at = m_records.lower_bound(number);
-        } else {
-            // Here m_at is the first record not below the number before, so the one wanted is
-            // not behind it.
-            for (int steps = 0; m_at != m_records.end() && m_at->first < number; ++m_at) {
-                if (++steps > MaxSteps) {
-                    m_at = m_records.lower_bound(number);
-                    break;
-                }
-            }
-        }
-        m_last = number;
-        return m_at != m_records.end() && m_at->first == number ? &m_at->second : nullptr;
+        m_records.reserve(book.records.size());
+        for (const auto &[number, record] : book.records)
+            m_records.push_back(TermsOf(number, record));
     }
 
+    int defaultTerms() const { return m_defaultTerms; }
+
+    // Finds the records of invoices taken in archive order. The archive keeps its invoices by
+    // number unless it was edited by hand, as the book keeps its records: moving on from the
+    // record found last finds each in a step or two. A number far ahead, or lower than the one
+    // before, is searched for.
+    class Finder
+    {
+    public:
+        explicit Finder(const BookTerms &book) : m_records(book.m_records), m_at(m_records.begin()) { }
+
+        // The invoice's record, or nullptr.
+        const RecordTerms *find(int number)
+        {
+            const auto end = m_records.end();
+            const auto below = [](const RecordTerms &record, int n) { return record.number < n; };
+            // m_at is the first record not below the number before.
+            if (number < m_last) {
+                m_at = std::lower_bound(m_records.begin(), m_at, number, below);
+            } else {
+                for (int steps = 0; m_at != end && m_at->number < number; ++m_at) {
+                    if (++steps > MaxSteps) {
+                        m_at = std::lower_bound(m_at, end, number, below);
+                        break;
+                    }
+                }
+            }
+            m_last = number;
+            return m_at != end && m_at->number == number ? &*m_at : nullptr;
+        }
+
+    private:
+        static constexpr int MaxSteps = 16;
+        const std::vector<RecordTerms> &m_records;
+        std::vector<RecordTerms>::const_iterator m_at;
+        int m_last = std::numeric_limits<int>::min();
+    };
+
 private:
-    static constexpr int MaxSteps = 16;
-    const std::map<int, PaymentRecord> &m_records;
-    std::map<int, PaymentRecord>::const_iterator m_at;
-    int m_last = std::numeric_limits<int>::min();
+    int m_defaultTerms;
+    std::vector<RecordTerms> m_records;
 };
+
+Receivables Age(const std::vector<ArchiveEntry> &entries, const BookTerms &book, const QDate &asOf,
+                const QLocale &locale)
+{
+    Receivables result;
+    result.asOf = asOf;
+    // Most invoices of a busy archive are open on a recent day; growing the list as they come
+    // would copy it over and over into fresh memory. Room that stays unused is never touched.
+    result.open.reserve(entries.size());
+    InvoiceDateReader dates(locale);
+    BookTerms::Finder records(book);
+    for (const ArchiveEntry &entry : entries) {
+        InvoiceStanding standing
+            = StandingWith(entry, records.find(entry.number), book.defaultTerms(), asOf, dates.read(entry.date));
+        if (standing.status == PaymentStatus::Void)
+            continue;
+        if (!standing.hasTotal) {
+            result.noTotal.push_back(std::move(standing));
+            continue;
+        }
+        if (!standing.isOpen())
+            continue;
+        result.overall.add(standing);
+        result.byCustomer[standing.customer].add(standing);
+        if (standing.day.isValid())
+            result.open.push_back(std::move(standing));
+        else
+            result.noReadableDate.push_back(std::move(standing));
+    }
+    return result;
+}
 
 } // namespace
 
@@ -103,7 +170,10 @@ InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, c
 InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QDate &day)
 {
     const auto found = book.records.find(entry.number);
-    return StandingWith(entry, found != book.records.end() ? &found->second : nullptr, book.defaultTerms, asOf, day);
+    if (found == book.records.end())
+        return StandingWith(entry, nullptr, book.defaultTerms, asOf, day);
+    const RecordTerms record = TermsOf(found->first, found->second);
+    return StandingWith(entry, &record, book.defaultTerms, asOf, day);
 }
 
 std::vector<InvoiceStanding> Standings(const std::vector<ArchiveEntry> &entries, const PaymentBook &book,
@@ -112,7 +182,8 @@ std::vector<InvoiceStanding> Standings(const std::vector<ArchiveEntry> &entries,
     std::vector<InvoiceStanding> standings;
     standings.reserve(entries.size());
     InvoiceDateReader dates(locale);
-    RecordCursor records(book);
+    const BookTerms terms(book);
+    BookTerms::Finder records(terms);
     for (const ArchiveEntry &entry : entries)
         standings.push_back(
             StandingWith(entry, records.find(entry.number), book.defaultTerms, asOf, dates.read(entry.date)));
@@ -163,41 +234,18 @@ void AgingTotals::add(const InvoiceStanding &standing)
 Receivables AgeReceivables(const std::vector<ArchiveEntry> &entries, const PaymentBook &book, const QDate &asOf,
                            const QLocale &locale)
 {
-    Receivables result;
-    result.asOf = asOf;
-    // Most invoices of a busy archive are open on a recent day; growing the list as they come
-    // would copy it over and over into fresh memory. Room that stays unused is never touched.
-    result.open.reserve(entries.size());
-    InvoiceDateReader dates(locale);
-    RecordCursor records(book);
-    for (const ArchiveEntry &entry : entries) {
-        InvoiceStanding standing
-            = StandingWith(entry, records.find(entry.number), book.defaultTerms, asOf, dates.read(entry.date));
-        if (standing.status == PaymentStatus::Void)
-            continue;
-        if (!standing.hasTotal) {
-            result.noTotal.push_back(std::move(standing));
-            continue;
-        }
-        if (!standing.isOpen())
-            continue;
-        result.overall.add(standing);
-        result.byCustomer[standing.customer].add(standing);
-        if (standing.day.isValid())
-            result.open.push_back(std::move(standing));
-        else
-            result.noReadableDate.push_back(std::move(standing));
-    }
-    return result;
+    return Age(entries, BookTerms(book), asOf, locale);
 }
 
 Receivables LoadReceivables(const QString &archiveFile, const QString &paymentsFile, const QDate &asOf,
                             const QLocale &locale)
 {
-    std::future<PaymentBook> book = std::async(std::launch::async, [&] { return LoadPaymentBook(paymentsFile); });
+    // The book is worked out for aging, and let go of, on its own thread while the list is read.
+    std::future<BookTerms> book
+        = std::async(std::launch::async, [&] { return BookTerms(LoadPaymentBook(paymentsFile)); });
     // A failure of the list leaves through the future's end, which waits for the book.
     const std::vector<ArchiveEntry> entries = OnFile(archiveFile, [&] { return ListArchive(archiveFile); });
-    return AgeReceivables(entries, book.get(), asOf, locale);
+    return Age(entries, book.get(), asOf, locale);
 }
 
 } // namespace tally
