@@ -240,12 +240,23 @@ Receivables AgeReceivables(const std::vector<ArchiveEntry> &entries, const Payme
 Receivables LoadReceivables(const QString &archiveFile, const QString &paymentsFile, const QDate &asOf,
                             const QLocale &locale)
 {
-    // The book is worked out for aging, and let go of, on its own thread while the list is read.
-    std::future<BookTerms> book
-        = std::async(std::launch::async, [&] { return BookTerms(LoadPaymentBook(paymentsFile)); });
+    // What aging reads of the book is worked out on the thread that reads it, while the list is
+    // read. The book itself is let go of here, on this thread: freed on its own thread, all of it
+    // at once, it became one free block at the top of that thread's heap, which glibc keeps
+    // resident, malloc_trim or not; every later opening then peaked some 27 MB higher.
+    struct Read
+    {
+        PaymentBook book;
+        BookTerms terms;
+    };
+    std::future<Read> read = std::async(std::launch::async, [&] {
+        PaymentBook book = LoadPaymentBook(paymentsFile);
+        BookTerms terms(book);
+        return Read {std::move(book), std::move(terms)};
+    });
     // A failure of the list leaves through the future's end, which waits for the book.
     const std::vector<ArchiveEntry> entries = OnFile(archiveFile, [&] { return ListArchive(archiveFile); });
-    return Age(entries, book.get(), asOf, locale);
+    return Age(entries, read.get().terms, asOf, locale);
 }
 
 } // namespace tally
