@@ -142,7 +142,6 @@ public:
     void memberStarts(const Node &member) override
     {
         finishRecord();
-        m_reading = Reading::Nothing;
         int number = 0;
         if (IsInvoiceMember(m_doc, member, number)) {
             m_record = &book.records.emplace_hint(book.records.end(), number, PaymentRecord())->second;
