@@ -1,6 +1,6 @@
 // Speed and memory of payments on a large archive.
 //
-//   payments_bench [--invoices N] [--reps R] [--dir FOLDER] [--from ARCHIVE] [--keep]
+//   payments_bench [--invoices N] [--reps R] [--dir FOLDER] [--from ARCHIVE] [--keep] [--parts]
 //
 // Builds an archive of N invoices (or measures a copy of ARCHIVE) and a Payments.json with
 // 50,000 payments over the first 40,000 of them (some part-paid, some void), then measures,
@@ -8,7 +8,9 @@
 // Receivables window (the list, the book, the aging, the table, the chart; shown and painted),
 // SaveInvoice of one number, and recording one payment (read, change and write Payments.json).
 // It prints the ratios these are held to and the peak memory while Receivables opens, against
-// the two files' size. --keep leaves both files in place.
+// the two files' size. --keep leaves both files in place. --parts also times the parts of the
+// opening apart, each in its own runs: the list, Payments.json, the aging, the list and the
+// book read side by side then aged, and the window's refresh of figures already aged.
 
 #include "bench_archive.h"
 #include "bench_payments.h"
@@ -29,17 +31,85 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <malloc.h>
 #include <memory>
 
 using namespace tally;
 using namespace bench;
 
+namespace {
+
+void PrintSpread(const char *what, const std::vector<double> &ms)
+{
+    std::printf("  %s: %.1f ms (%.1f-%.1f)\n", what, median(ms), *std::min_element(ms.begin(), ms.end()),
+                *std::max_element(ms.begin(), ms.end()));
+}
+
+// Each part of opening Receivables on its own, R runs each, median and range. False when the
+// window was not shown.
+bool TimeParts(const QString &archive, const QString &payments, const QDate &asOf, int reps)
+{
+    std::vector<double> listMs, bookMs, agingMs, bothMs, windowMs;
+    const std::vector<ArchiveEntry> entries = ListArchive(archive);
+    const PaymentBook book = LoadPaymentBook(payments);
+    QElapsedTimer t;
+    for (int rep = 0; rep < reps; ++rep) {
+        malloc_trim(0);
+        t.start();
+        const std::vector<ArchiveEntry> listed = ListArchive(archive);
+        listMs.push_back(msSince(t));
+    }
+    for (int rep = 0; rep < reps; ++rep) {
+        malloc_trim(0);
+        t.start();
+        const PaymentBook read = LoadPaymentBook(payments);
+        bookMs.push_back(msSince(t));
+    }
+    for (int rep = 0; rep < reps; ++rep) {
+        malloc_trim(0);
+        t.start();
+        const Receivables aged = AgeReceivables(entries, book, asOf);
+        agingMs.push_back(msSince(t));
+    }
+    for (int rep = 0; rep < reps; ++rep) {
+        malloc_trim(0);
+        t.start();
+        const Receivables aged = LoadReceivables(archive, payments, asOf);
+        bothMs.push_back(msSince(t));
+    }
+    for (int rep = 0; rep < reps; ++rep) {
+        std::optional<Receivables> ready = AgeReceivables(entries, book, asOf);
+        malloc_trim(0);
+        t.start();
+        auto window = std::make_unique<ReceivablesWindow>(asOf);
+        window->ageOn = [&](const QDate &) { return std::move(ready); };
+        window->refresh();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return false;
+        QApplication::processEvents();
+        windowMs.push_back(msSince(t));
+    }
+    std::printf("parts, apart:\n");
+    PrintSpread("ListArchive", listMs);
+    PrintSpread("LoadPaymentBook", bookMs);
+    PrintSpread("AgeReceivables", agingMs);
+    PrintSpread("LoadReceivables (list and book side by side, aged)", bothMs);
+    PrintSpread("window of figures aged already (refresh, show, paint)", windowMs);
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const ArchiveOptions options = ParseArchiveOptions(argc, argv);
+    bool parts = false;
+    for (int i = 1; i < argc; ++i)
+        parts = parts || std::strcmp(argv[i], "--parts") == 0;
     int invoices = options.invoices;
     QTemporaryDir tmp(options.folder.isEmpty() ? QDir::tempPath() + "/payments_bench-XXXXXX"
                                                : options.folder + "/payments_bench-XXXXXX");
@@ -123,6 +193,15 @@ int main(int argc, char *argv[])
     } catch (const StoreError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
+    }
+    if (parts) {
+        try {
+            if (!TimeParts(archive, payments, QDate(2026, 12, 16), options.reps))
+                return 1;
+        } catch (const StoreError &e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+            return 1;
+        }
     }
     const double load = median(loadMs);
     const double open = median(openMs);

@@ -6,7 +6,10 @@
 #include "storage/json_document.h"
 #include "storage/store_error.h"
 
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace tally {
 
@@ -27,6 +30,17 @@ bool ReadInt(const JsonDocument &doc, const Node &value, int &number)
     std::string text;
     if (value.kind != Kind::Number || !doc.scalarText(value, text))
         return false;
+    // Whole days as the store writes them, up to nine digits, without a detour through a
+    // QString and a double.
+    const std::size_t firstDigit = !text.empty() && text.front() == '-' ? 1 : 0;
+    const std::size_t digits = text.size() - firstDigit;
+    if (digits >= 1 && digits <= 9 && text.find_first_not_of("0123456789", firstDigit) == std::string::npos) {
+        int whole = 0;
+        for (std::size_t i = firstDigit; i < text.size(); ++i)
+            whole = whole * 10 + (text[i] - '0');
+        number = firstDigit ? -whole : whole;
+        return true;
+    }
     bool ok = false;
     const double read = QString::fromStdString(text).toDouble(&ok);
     if (!ok || read < -1e9 || read > 1e9)
@@ -84,16 +98,140 @@ PaymentRecord ReadRecord(const JsonDocument &doc, const Node &object, int defaul
     return record;
 }
 
-int ReadDefaultTerms(const JsonDocument &doc, const Node &object)
+std::string_view NameOf(const JsonDocument &doc, const Node &member, std::string &decoded)
 {
-    int terms = DefaultPaymentTerms;
-    doc.visitChildren(object, [&](const Node &member) {
-        if (doc.name(member) == "terms")
-            ReadInt(doc, member, terms);
-        return true;
-    });
-    return terms;
+    std::string_view name;
+    if (doc.plainName(member, name))
+        return name;
+    decoded = doc.name(member);
+    return decoded;
 }
+
+// The texts that many payments repeat, their dates, amounts and methods, made one QString each
+// and shared by every payment that holds them: a text of its own for each payment costs an
+// allocation, and fresh memory, for every one. A file with a great many distinct texts stops
+// sharing more of them, so that the table stays small.
+class SharedTexts
+{
+public:
+    QString text(const std::string &utf8)
+    {
+        const auto found = m_texts.find(utf8);
+        if (found != m_texts.end())
+            return found->second;
+        QString text = FromUtf8(utf8);
+        if (m_texts.size() < MaxTexts)
+            m_texts.emplace(utf8, text);
+        return text;
+    }
+
+private:
+    static constexpr std::size_t MaxTexts = 10000;
+    std::unordered_map<std::string, QString> m_texts;
+};
+
+// Builds the book while Payments.json loads, in the load's one pass: a record as each
+// invoice's member starts, filled in by its members, and each payment by its members as the
+// payments list is read. Reading each record's text again afterwards, as the store reads one,
+// would parse the whole file a second time. It reads the members as ReadRecord does.
+class BookReader : public json::LoadWatcher
+{
+public:
+    explicit BookReader(const JsonDocument &doc) : m_doc(doc) { }
+
+    void memberStarts(const Node &member) override
+    {
+        finishRecord();
+        int number = 0;
+        if (IsInvoiceMember(m_doc, member, number)) {
+            m_record = &book.records.emplace_hint(book.records.end(), number, PaymentRecord())->second;
+            m_reading = Reading::Record;
+            m_termsRead = false;
+        } else if (member.kind == Kind::Object && NameOf(m_doc, member, m_name) == "defaults") {
+            m_reading = Reading::Defaults;
+        }
+    }
+    void innerMember(const Node &member) override
+    {
+        if (m_reading == Reading::Nothing)
+            return;
+        const std::string_view name = NameOf(m_doc, member, m_name);
+        if (m_reading == Reading::Defaults) {
+            if (name == "terms")
+                ReadInt(m_doc, member, book.defaultTerms);
+        } else if (name == "terms") {
+            m_termsRead = ReadInt(m_doc, member, m_record->terms) || m_termsRead;
+        } else if (name == "void") {
+            m_record->isVoid = member.kind == Kind::True;
+        } else if (name == "void_reason") {
+            if (member.kind == Kind::String && m_doc.scalarText(member, m_text))
+                m_record->voidReason = FromUtf8(m_text);
+        }
+    }
+    bool wantsInnerValues(const Node &member) override
+    {
+        return m_reading == Reading::Record && member.kind == Kind::Array
+            && NameOf(m_doc, member, m_name) == "payments";
+    }
+    // The members of each payment come before the payment itself.
+    void innerValue(const Node &value, const Node *within) override
+    {
+        if (!within) {
+            if (value.kind == Kind::Object)
+                m_payments.push_back(std::move(m_payment));
+            m_payment = Payment();
+            return;
+        }
+        if (within->kind != Kind::Object || value.kind != Kind::String || !m_doc.scalarText(value, m_text))
+            return;
+        const std::string_view name = NameOf(m_doc, value, m_name);
+        if (name == "date")
+            m_payment.date = m_texts.text(m_text);
+        else if (name == "amount")
+            m_payment.amount = m_texts.text(m_text);
+        else if (name == "method")
+            m_payment.method = m_texts.text(m_text);
+        else if (name == "reference")
+            m_payment.reference = FromUtf8(m_text);
+    }
+    // The default terms may stand after the records that take them.
+    void finish()
+    {
+        finishRecord();
+        for (PaymentRecord *record : m_withoutTerms)
+            record->terms = book.defaultTerms;
+        m_withoutTerms.clear();
+    }
+
+    PaymentBook book;
+
+private:
+    enum class Reading { Nothing, Record, Defaults };
+
+    void finishRecord()
+    {
+        if (m_reading == Reading::Record) {
+            // Gathered first, so that each record's list is allocated once, at its size.
+            m_record->payments.assign(std::make_move_iterator(m_payments.begin()),
+                                      std::make_move_iterator(m_payments.end()));
+            m_payments.clear();
+            if (!m_termsRead)
+                m_withoutTerms.push_back(m_record);
+        }
+        m_reading = Reading::Nothing;
+    }
+
+    const JsonDocument &m_doc; // being loaded, the members' text
+    Reading m_reading = Reading::Nothing;
+    PaymentRecord *m_record = nullptr; // in book.records, which keeps it in place
+    bool m_termsRead = false;
+    Payment m_payment; // the payment being read
+    std::vector<Payment> m_payments; // the record's payments read so far
+    SharedTexts m_texts;
+    std::vector<PaymentRecord *> m_withoutTerms;
+    std::string m_name;
+    std::string m_text;
+};
 
 } // namespace
 
@@ -135,19 +273,11 @@ QString PaymentsFile(const QString &configFolder)
 PaymentBook LoadPaymentBook(const QString &file)
 {
     return OnFile(file, [&] {
-        TJSONConfig store;
-        store.setFilename(file);
-        JsonDocument &doc = store.document();
-        PaymentBook book;
-        const int defaults = doc.member(JsonDocument::Root, "defaults");
-        if (defaults >= 0 && doc.kind(defaults) == Kind::Object)
-            book.defaultTerms = ReadDefaultTerms(doc, doc.nodeAt(defaults));
-        for (int member = doc.firstChild(JsonDocument::Root); member >= 0; member = doc.next(member)) {
-            int number = 0;
-            if (IsInvoiceMember(doc, doc.nodeAt(member), number))
-                book.records[number] = ReadRecord(doc, doc.nodeAt(member), book.defaultTerms);
-        }
-        return book;
+        JsonDocument doc;
+        BookReader reader(doc);
+        LoadJsonFile(file, doc, &reader);
+        reader.finish();
+        return std::move(reader.book);
     });
 }
 

@@ -4,7 +4,9 @@
 #include "books/invoice_date.h"
 #include "storage/store_error.h"
 
+#include <algorithm>
 #include <future>
+#include <limits>
 
 namespace tally {
 
@@ -25,27 +27,39 @@ QString StatusText(PaymentStatus status)
     return QString();
 }
 
-InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QLocale &locale)
+namespace {
+
+// What aging reads of an invoice's record.
+struct RecordTerms
 {
-    return StandingOf(entry, book, asOf, ReadInvoiceDate(entry.date, locale));
+    int number = 0;
+    int terms = DefaultPaymentTerms; // days
+    bool isVoid = false;
+    qint64 paid = 0; // cents
+};
+
+RecordTerms TermsOf(int number, const PaymentRecord &record)
+{
+    return RecordTerms {number, record.terms, record.isVoid, record.paidCents()};
 }
 
-InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QDate &day)
+// Where an invoice stands with its record, or none (the default terms, nothing paid).
+InvoiceStanding StandingWith(const ArchiveEntry &entry, const RecordTerms *record, int defaultTerms, const QDate &asOf,
+                             const QDate &day)
 {
     InvoiceStanding standing;
     standing.number = entry.number;
     standing.date = entry.date;
     standing.customer = entry.customer;
     standing.day = day;
-    const auto found = book.records.find(entry.number);
-    const int terms = found != book.records.end() ? found->second.terms : book.defaultTerms;
-    if (found != book.records.end())
-        standing.paid = found->second.paidCents();
+    const int terms = record ? record->terms : defaultTerms;
+    if (record)
+        standing.paid = record->paid;
     standing.hasTotal = ReadCents(entry.total, standing.total);
     standing.balance = standing.total - standing.paid;
     if (standing.day.isValid())
         standing.due = standing.day.addDays(terms);
-    if (found != book.records.end() && found->second.isVoid) {
+    if (record && record->isVoid) {
         standing.status = PaymentStatus::Void;
     } else if (standing.hasTotal && standing.balance <= 0) {
         standing.status = PaymentStatus::Paid;
@@ -58,14 +72,121 @@ InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, c
     return standing;
 }
 
+// The book as aging reads it, worked out once: each record's terms, whether it is void and
+// what was paid, in number order, side by side in one array. The book's records lie scattered
+// in memory with the texts of their payments, and reading them for each invoice in turn
+// misses the cache several times a record.
+class BookTerms
+{
+public:
+    explicit BookTerms(const PaymentBook &book) : m_defaultTerms(book.defaultTerms)
+    {
+        m_records.reserve(book.records.size());
+        for (const auto &[number, record] : book.records)
+            m_records.push_back(TermsOf(number, record));
+    }
+
+    int defaultTerms() const { return m_defaultTerms; }
+
+    // Finds the records of invoices taken in archive order. The archive keeps its invoices by
+    // number unless it was edited by hand, as the book keeps its records: moving on from the
+    // record found last finds each in a step or two. A number far ahead, or lower than the one
+    // before, is searched for.
+    class Finder
+    {
+    public:
+        explicit Finder(const BookTerms &book) : m_records(book.m_records), m_at(m_records.begin()) { }
+
+        // The invoice's record, or nullptr.
+        const RecordTerms *find(int number)
+        {
+            const auto end = m_records.end();
+            const auto below = [](const RecordTerms &record, int n) { return record.number < n; };
+            // m_at is the first record not below the number before.
+            if (number < m_last) {
+                m_at = std::lower_bound(m_records.begin(), m_at, number, below);
+            } else {
+                for (int steps = 0; m_at != end && m_at->number < number; ++m_at) {
+                    if (++steps > MaxSteps) {
+                        m_at = std::lower_bound(m_at, end, number, below);
+                        break;
+                    }
+                }
+            }
+            m_last = number;
+            return m_at != end && m_at->number == number ? &*m_at : nullptr;
+        }
+
+    private:
+        static constexpr int MaxSteps = 16;
+        const std::vector<RecordTerms> &m_records;
+        std::vector<RecordTerms>::const_iterator m_at;
+        int m_last = std::numeric_limits<int>::min();
+    };
+
+private:
+    int m_defaultTerms;
+    std::vector<RecordTerms> m_records;
+};
+
+Receivables Age(const std::vector<ArchiveEntry> &entries, const BookTerms &book, const QDate &asOf,
+                const QLocale &locale)
+{
+    Receivables result;
+    result.asOf = asOf;
+    // Most invoices of a busy archive are open on a recent day; growing the list as they come
+    // would copy it over and over into fresh memory. Room that stays unused is never touched.
+    result.open.reserve(entries.size());
+    InvoiceDateReader dates(locale);
+    BookTerms::Finder records(book);
+    for (const ArchiveEntry &entry : entries) {
+        InvoiceStanding standing
+            = StandingWith(entry, records.find(entry.number), book.defaultTerms(), asOf, dates.read(entry.date));
+        if (standing.status == PaymentStatus::Void)
+            continue;
+        if (!standing.hasTotal) {
+            result.noTotal.push_back(std::move(standing));
+            continue;
+        }
+        if (!standing.isOpen())
+            continue;
+        result.overall.add(standing);
+        result.byCustomer[standing.customer].add(standing);
+        if (standing.day.isValid())
+            result.open.push_back(std::move(standing));
+        else
+            result.noReadableDate.push_back(std::move(standing));
+    }
+    return result;
+}
+
+} // namespace
+
+InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QLocale &locale)
+{
+    return StandingOf(entry, book, asOf, ReadInvoiceDate(entry.date, locale));
+}
+
+InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QDate &day)
+{
+    const auto found = book.records.find(entry.number);
+    if (found == book.records.end())
+        return StandingWith(entry, nullptr, book.defaultTerms, asOf, day);
+    const RecordTerms record = TermsOf(found->first, found->second);
+    return StandingWith(entry, &record, book.defaultTerms, asOf, day);
+}
+
 std::vector<InvoiceStanding> Standings(const std::vector<ArchiveEntry> &entries, const PaymentBook &book,
                                        const QDate &asOf, const QLocale &locale)
 {
     std::vector<InvoiceStanding> standings;
     standings.reserve(entries.size());
     InvoiceDateReader dates(locale);
+    const BookTerms terms(book);
+    BookTerms::Finder records(terms);
     for (const ArchiveEntry &entry : entries)
-        standings.push_back(StandingOf(entry, book, asOf, dates.read(entry.date)));
+        standings.push_back(
+            StandingWith(entry, records.find(entry.number), book.defaultTerms, asOf, dates.read(entry.date)));
     return standings;
 }
 
@@ -113,36 +234,29 @@ void AgingTotals::add(const InvoiceStanding &standing)
 Receivables AgeReceivables(const std::vector<ArchiveEntry> &entries, const PaymentBook &book, const QDate &asOf,
                            const QLocale &locale)
 {
-    Receivables result;
-    result.asOf = asOf;
-    InvoiceDateReader dates(locale);
-    for (const ArchiveEntry &entry : entries) {
-        InvoiceStanding standing = StandingOf(entry, book, asOf, dates.read(entry.date));
-        if (standing.status == PaymentStatus::Void)
-            continue;
-        if (!standing.hasTotal) {
-            result.noTotal.push_back(std::move(standing));
-            continue;
-        }
-        if (!standing.isOpen())
-            continue;
-        result.overall.add(standing);
-        result.byCustomer[standing.customer].add(standing);
-        if (standing.day.isValid())
-            result.open.push_back(std::move(standing));
-        else
-            result.noReadableDate.push_back(std::move(standing));
-    }
-    return result;
+    return Age(entries, BookTerms(book), asOf, locale);
 }
 
 Receivables LoadReceivables(const QString &archiveFile, const QString &paymentsFile, const QDate &asOf,
                             const QLocale &locale)
 {
-    std::future<PaymentBook> book = std::async(std::launch::async, [&] { return LoadPaymentBook(paymentsFile); });
+    // What aging reads of the book is worked out on the thread that reads it, while the list is
+    // read. The book itself is let go of here, on this thread: freed on its own thread, all of it
+    // at once, it became one free block at the top of that thread's heap, which glibc keeps
+    // resident, malloc_trim or not; every later opening then peaked some 27 MB higher.
+    struct Read
+    {
+        PaymentBook book;
+        BookTerms terms;
+    };
+    std::future<Read> read = std::async(std::launch::async, [&] {
+        PaymentBook book = LoadPaymentBook(paymentsFile);
+        BookTerms terms(book);
+        return Read {std::move(book), std::move(terms)};
+    });
     // A failure of the list leaves through the future's end, which waits for the book.
     const std::vector<ArchiveEntry> entries = OnFile(archiveFile, [&] { return ListArchive(archiveFile); });
-    return AgeReceivables(entries, book.get(), asOf, locale);
+    return Age(entries, read.get().terms, asOf, locale);
 }
 
 } // namespace tally

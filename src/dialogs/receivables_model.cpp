@@ -3,20 +3,25 @@
 #include "books/cents.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace tally {
 
 ReceivablesModel::ReceivablesModel(QObject *parent) : QAbstractTableModel(parent) { }
 
-void ReceivablesModel::setStandings(std::vector<InvoiceStanding> standings)
+void ReceivablesModel::setStandings(const std::vector<InvoiceStanding> *standings)
 {
-    m_rows = std::move(standings);
-    sort(m_sortColumn, m_sortOrder);
+    beginResetModel();
+    m_rows = standings;
+    m_order.resize(standings ? standings->size() : 0);
+    std::iota(m_order.begin(), m_order.end(), 0);
+    sortOrder();
+    endResetModel();
 }
 
 int ReceivablesModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_order.size());
 }
 
 int ReceivablesModel::columnCount(const QModelIndex &parent) const
@@ -28,7 +33,7 @@ QVariant ReceivablesModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
-    const InvoiceStanding &row = m_rows[static_cast<std::size_t>(index.row())];
+    const InvoiceStanding &row = this->row(index.row());
     if (role == Qt::TextAlignmentRole) {
         const bool figure = index.column() == NumberCol || index.column() >= DaysOverdueCol;
         return QVariant::fromValue(Qt::AlignVCenter | (figure ? Qt::AlignRight : Qt::AlignLeft));
@@ -85,8 +90,17 @@ QVariant ReceivablesModel::headerData(int section, Qt::Orientation orientation, 
 
 void ReceivablesModel::sort(int column, Qt::SortOrder order)
 {
+    beginResetModel();
     m_sortColumn = column;
     m_sortOrder = order;
+    sortOrder();
+    endResetModel();
+}
+
+void ReceivablesModel::sortOrder()
+{
+    const int column = m_sortColumn;
+    const Qt::SortOrder order = m_sortOrder;
     auto less = [column](const InvoiceStanding &a, const InvoiceStanding &b) {
         switch (column) {
         case DateCol:
@@ -107,16 +121,20 @@ void ReceivablesModel::sort(int column, Qt::SortOrder order)
             return a.number < b.number;
         }
     };
-    beginResetModel();
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const InvoiceStanding &a, const InvoiceStanding &b) {
-        return order == Qt::AscendingOrder ? less(a, b) : less(b, a);
-    });
-    endResetModel();
+    auto before = [&](int a, int b) {
+        const InvoiceStanding &rowA = (*m_rows)[static_cast<std::size_t>(a)];
+        const InvoiceStanding &rowB = (*m_rows)[static_cast<std::size_t>(b)];
+        return order == Qt::AscendingOrder ? less(rowA, rowB) : less(rowB, rowA);
+    };
+    // The rows usually come in the order asked for already (by number, as the archive keeps
+    // them), which a stable sort would keep as it is.
+    if (!std::is_sorted(m_order.begin(), m_order.end(), before))
+        std::stable_sort(m_order.begin(), m_order.end(), before);
 }
 
 int ReceivablesModel::numberAt(int row) const
 {
-    return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)].number : 0;
+    return row >= 0 && row < rowCount() ? this->row(row).number : 0;
 }
 
 } // namespace tally

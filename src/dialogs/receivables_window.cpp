@@ -125,7 +125,11 @@ ReceivablesWindow::ReceivablesWindow(const QDate &asOf, QWidget *parent)
     m_list->setFocus();
 }
 
-ReceivablesWindow::~ReceivablesWindow() = default;
+ReceivablesWindow::~ReceivablesWindow()
+{
+    // The rows the list shows go before the list does.
+    m_model->setStandings(nullptr);
+}
 
 void ReceivablesWindow::setAsOf(const QDate &asOf)
 {
@@ -139,8 +143,10 @@ bool ReceivablesWindow::refresh()
     std::optional<Receivables> aged = ageOn(m_asOf->date());
     if (!aged)
         return false;
+    // The list lets go of the rows it shows before they are replaced.
+    m_model->setStandings(nullptr);
     m_shown = std::move(*aged);
-    m_model->setStandings(m_shown.open);
+    m_model->setStandings(&m_shown.open);
     if (m_model->rowCount() > 0)
         m_list->selectRow(0);
     const bool undated = !m_shown.noReadableDate.empty();

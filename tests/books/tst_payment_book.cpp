@@ -28,6 +28,25 @@ Payment Paid(const QString &date, const QString &amount, const QString &method, 
     return Payment {date, amount, method, reference};
 }
 
+// The whole book as one text, a line for the defaults and one for each record in number order:
+// "7: terms 14 void (reason) [date|amount|method|reference; ...]".
+QString Described(const PaymentBook &book)
+{
+    QStringList lines {QStringLiteral("defaults %1").arg(book.defaultTerms)};
+    for (const auto &[number, record] : book.records) {
+        QStringList payments;
+        for (const Payment &payment : record.payments)
+            payments.append(QStringList {payment.date, payment.amount, payment.method, payment.reference}.join('|'));
+        QString line = QStringLiteral("%1: terms %2").arg(number).arg(record.terms);
+        if (record.isVoid)
+            line += QStringLiteral(" void");
+        if (!record.voidReason.isEmpty())
+            line += QStringLiteral(" (%1)").arg(record.voidReason);
+        lines.append(line + QStringLiteral(" [%1]").arg(payments.join(QStringLiteral("; "))));
+    }
+    return lines.join('\n');
+}
+
 } // namespace
 
 class TestPaymentBook : public QObject
@@ -40,6 +59,8 @@ private slots:
     void writesTheFileLayout();
     void keepsWhatItDoesNotChange();
     void readsBackWhatItWrote();
+    void readsHandEditedFiles_data();
+    void readsHandEditedFiles();
     void damagedFileNamesItselfAndStaysWhole();
 };
 
@@ -179,6 +200,86 @@ void TestPaymentBook::readsBackWhatItWrote()
     QCOMPARE(back.payments[1].method, QStringLiteral("Bank transfer"));
     QCOMPARE(back.paidCents(), qint64(30)); // exact, where 0.1 + 0.2 is not
     QCOMPARE(DescribePayments(back), QStringLiteral("2 payments, $0.30"));
+}
+
+void TestPaymentBook::readsHandEditedFiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("book");
+
+    QTest::addRow("empty") << QByteArray("{}") << "defaults 30";
+    QTest::addRow("defaults after the records they apply to")
+        << QByteArray(R"({"5": {"payments": []}, "defaults": {"terms": 15}, "6": {"terms": 2}})")
+        << "defaults 15\n5: terms 15 []\n6: terms 2 []";
+    QTest::addRow("defaults that are no object or no number")
+        << QByteArray(R"({"defaults": 15, "1": {}})") << "defaults 30\n1: terms 30 []";
+    QTest::addRow("default terms as text")
+        << QByteArray(R"({"defaults": {"terms": "15"}, "1": {}})") << "defaults 30\n1: terms 30 []";
+    QTest::addRow("terms as numbers are read")
+        << QByteArray(R"({"1": {"terms": 7.9}, "2": {"terms": 1e2}, "3": {"terms": -5}, "4": {"terms": 0}})")
+        << "defaults 30\n1: terms 7 []\n2: terms 100 []\n3: terms -5 []\n4: terms 0 []";
+    QTest::addRow("terms that cannot be read keep the default")
+        << QByteArray(R"({"defaults": {"terms": 20}, "1": {"terms": "7"}, "2": {"terms": 2e9}, "3": {"terms": null}})")
+        << "defaults 20\n1: terms 20 []\n2: terms 20 []\n3: terms 20 []";
+    QTest::addRow("void only when true")
+        << QByteArray(R"({"1": {"void": "yes"}, "2": {"void": 1}, "3": {"void": true, "void_reason": 5},
+                          "4": {"void": false, "void_reason": "kept"}})")
+        << "defaults 30\n1: terms 30 []\n2: terms 30 []\n3: terms 30 void []\n4: terms 30 (kept) []";
+    QTest::addRow("payments that are no list")
+        << QByteArray(R"({"1": {"payments": {"date": "2026-01-01"}}})") << "defaults 30\n1: terms 30 []";
+    QTest::addRow("entries of the payments that are no object")
+        << QByteArray(R"({"1": {"payments": [1, "x", [{"date": "2026-01-01"}], null, {"amount": "$2.00"}]}})")
+        << "defaults 30\n1: terms 30 [|$2.00||]";
+    QTest::addRow("members of a payment that are no text")
+        << QByteArray(R"({"1": {"payments": [{"date": 20260101, "amount": "$1.00", "method": null,
+                                              "reference": ["a"], "note": "x"},
+                                             {"date": {"day": "2026-01-02"}, "method": "Cash"}]}})")
+        << "defaults 30\n1: terms 30 [|$1.00||; ||Cash|]";
+    QTest::addRow("members of its own beside a record")
+        << QByteArray(R"({"1": {"note": {"payments": [{"amount": "$9.00"}]}, "terms": 3,
+                          "payments": [{"amount": "$1.00", "extra": [1, 2]}], "more": [1]}})")
+        << "defaults 30\n1: terms 3 [|$1.00||]";
+    QTest::addRow("names and texts with escapes")
+        << QByteArray(R"({"\u0035": {"\u0074erms": 9, "p\u0061yments": [{"d\u0061te": "2026-01-02",
+                          "reference": "a \"quote\" \u00fc\/"}]}, "defaults": {"term\u0073": 12}})")
+        << "defaults 12\n5: terms 9 [2026-01-02|||a \"quote\" \u00fc/]";
+    QTest::addRow("members that are no invoice")
+        << QByteArray(R"({"0": {}, "007": {}, "100001": {}, "abc": {"payments": [{"amount": "$1.00"}]},
+                          "12": 5, "-3": {}, "100000": {"terms": 1}})")
+        << "defaults 30\n100000: terms 1 []";
+    QTest::addRow("records out of order, several payments")
+        << QByteArray(R"({"9": {"payments": [{"amount": "$1.00"}, {"amount": "$2.00", "date": "d"}]},
+                          "2": {"payments": [{"method": "Card"}]}})")
+        << "defaults 30\n2: terms 30 [||Card|]\n9: terms 30 [|$1.00||; d|$2.00||]";
+    QTest::addRow("comments and single quotes")
+        << QByteArray("{ // by hand\n 'defaults': {'terms': 10}, /* old */ '3': {'payments': [{'amount': '$3.00'}]}}")
+        << "defaults 10\n3: terms 10 [|$3.00||]";
+}
+
+void TestPaymentBook::readsHandEditedFiles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, book);
+    QTemporaryDir dir;
+    const QString file = PaymentsFile(dir.path() + QLatin1Char('/'));
+    WriteAll(file, text);
+    QCOMPARE(Described(LoadPaymentBook(file)), book);
+    // A store that changes nothing reads each record as the book does. (Its default terms
+    // also take a number written as text, which the book's do not.)
+    PaymentsStore store(file);
+    const PaymentBook read = LoadPaymentBook(file);
+    if (store.defaultTerms() != read.defaultTerms)
+        return;
+    for (const auto &[number, record] : read.records) {
+        QVERIFY(store.hasRecord(number));
+        PaymentBook one;
+        one.defaultTerms = read.defaultTerms;
+        one.records[number] = store.record(number);
+        PaymentBook expected;
+        expected.defaultTerms = read.defaultTerms;
+        expected.records[number] = record;
+        QCOMPARE(Described(one), Described(expected));
+    }
 }
 
 void TestPaymentBook::damagedFileNamesItselfAndStaysWhole()

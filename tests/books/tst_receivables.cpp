@@ -32,6 +32,8 @@ private slots:
     void statusOfOneInvoice_data();
     void statusOfOneInvoice();
     void agesOpenBalancesIntoBuckets();
+    void findsRecordsInAnyOrder_data();
+    void findsRecordsInAnyOrder();
 };
 
 void TestReceivables::statusOfOneInvoice_data()
@@ -151,6 +153,63 @@ void TestReceivables::agesOpenBalancesIntoBuckets()
              QStringList({"$0.00", "$0.00", "$200.00", "$0.10", "$1000.00", "$0.00", "$1200.10"}));
     QCOMPARE(texts(receivables.byCustomer.at("Gamma")),
              QStringList({"$0.00", "$0.20", "$5.00", "$3.00", "$0.00", "$0.00", "$8.20"}));
+}
+
+void TestReceivables::findsRecordsInAnyOrder_data()
+{
+    QTest::addColumn<QList<int>>("numbers");
+
+    QList<int> upwards;
+    for (int number = 1; number <= 300; ++number)
+        upwards.append(number);
+    QList<int> downwards(upwards.rbegin(), upwards.rend());
+    // Every 37th number, round and round: far ahead of the last, then behind it.
+    QList<int> leaps;
+    for (int i = 0; i < 300; ++i)
+        leaps.append(1 + (i * 37) % 300);
+    QTest::addRow("by number") << upwards;
+    QTest::addRow("backwards") << downwards;
+    QTest::addRow("leaping") << leaps;
+    QTest::addRow("mostly by number") << QList<int> {1, 2, 3, 250, 251, 4, 5, 100, 99, 101, 299, 300, 6};
+    QTest::addRow("beyond the last record") << QList<int> {290, 400, 5, 1000, 2};
+}
+
+void TestReceivables::findsRecordsInAnyOrder()
+{
+    QFETCH(QList<int>, numbers);
+    // Records for every third invoice up to 240; some paid in full, some void.
+    PaymentBook book;
+    book.defaultTerms = 20;
+    for (int number = 3; number <= 240; number += 3)
+        book.records[number]
+            = Record(number % 2 ? 0 : 45, {CentsText(number * 10), number % 4 ? "$1.00" : "$0.01"}, number % 21 == 0);
+    std::vector<ArchiveEntry> entries;
+    for (const int number : numbers)
+        entries.push_back(Entry(number, "October 1, 2026", "Acme", CentsText(number * 20)));
+    const QDate asOf(2026, 12, 16);
+    const QLocale locale(QLocale::English);
+    // Each invoice stands as it does when it is looked up alone.
+    auto describe = [](const InvoiceStanding &standing) {
+        return QStringLiteral("%1 %2 paid %3 due %4")
+            .arg(standing.number)
+            .arg(StatusText(standing.status), CentsText(standing.paid), standing.due.toString(Qt::ISODate));
+    };
+    QStringList alone;
+    QStringList open;
+    for (const ArchiveEntry &entry : entries) {
+        const InvoiceStanding standing = StandingOf(entry, book, asOf, locale);
+        alone.append(describe(standing));
+        if (standing.isOpen())
+            open.append(describe(standing));
+    }
+    QStringList listed;
+    for (const InvoiceStanding &standing : Standings(entries, book, asOf, locale))
+        listed.append(describe(standing));
+    QCOMPARE(listed, alone);
+    QStringList aged;
+    for (const InvoiceStanding &standing : AgeReceivables(entries, book, asOf, locale).open)
+        aged.append(describe(standing));
+    QCOMPARE(aged, open);
 }
 
 QTEST_GUILESS_MAIN(TestReceivables)
