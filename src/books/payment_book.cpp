@@ -291,7 +291,17 @@ PaymentsStore::~PaymentsStore() = default;
 
 int PaymentsStore::defaultTerms() const
 {
-    return m_store->ReadInteger(DefaultsMember + QStringLiteral("/terms"), DefaultPaymentTerms);
+    // Read as the book reads it, so that the terms the dialog offers are the ones Receivables
+    // and the reports age by.
+    int terms = DefaultPaymentTerms;
+    JsonDocument &doc = m_store->document();
+    const int defaults = doc.member(JsonDocument::Root, DefaultsMember.toStdString());
+    if (defaults >= 0 && doc.kind(defaults) == Kind::Object) {
+        const int member = doc.member(defaults, "terms");
+        if (member >= 0)
+            ReadInt(doc, doc.nodeAt(member), terms);
+    }
+    return terms;
 }
 
 void PaymentsStore::ensureDefaults()

@@ -264,12 +264,10 @@ void TestPaymentBook::readsHandEditedFiles()
     const QString file = PaymentsFile(dir.path() + QLatin1Char('/'));
     WriteAll(file, text);
     QCOMPARE(Described(LoadPaymentBook(file)), book);
-    // A store that changes nothing reads each record as the book does. (Its default terms
-    // also take a number written as text, which the book's do not.)
+    // A store that changes nothing reads the default terms and each record as the book does.
     PaymentsStore store(file);
     const PaymentBook read = LoadPaymentBook(file);
-    if (store.defaultTerms() != read.defaultTerms)
-        return;
+    QCOMPARE(store.defaultTerms(), read.defaultTerms);
     for (const auto &[number, record] : read.records) {
         QVERIFY(store.hasRecord(number));
         PaymentBook one;
