@@ -3,13 +3,38 @@
 #include "invoice/money_text.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tally {
 
 namespace {
 
-// "$112.00", "-5", "0.5": the amounts the program writes, read exactly as whole cents without
-// going through a double. False for anything else, which the general reading takes.
+// RoundMoney(value) for most values, without its texts; false where RoundMoney has to decide.
+// Below 10^11 RoundMoney rounds the value's 15-digit decimal form, which lies within
+// 5e-15 × |value| of the value: farther than that (twice it is taken) from a half cent, the form
+// and the value round to the same cent. value × 100 is exact in a 64-bit mantissa (53 bits
+// times the 7 of 100), so its distance from the half cent is measured exactly.
+bool QuickRoundMoney(double value, double &rounded)
+{
+    if constexpr (std::numeric_limits<long double>::digits >= 64) {
+        const long double hundredths = std::fabs(static_cast<long double>(value) * 100);
+        if (!(hundredths < 1e13L))
+            return false;
+        const long double whole = std::floor(hundredths);
+        const long double beyond = hundredths - whole;
+        if (std::fabs(beyond - 0.5L) <= hundredths * 1e-14L)
+            return false;
+        const double cents = static_cast<double>(whole) + (beyond > 0.5L ? 1 : 0);
+        // As RoundMoney reads its text back: the double nearest the cents over 100, which the
+        // division of two exact numbers gives.
+        rounded = (value < 0 ? -cents : cents) / 100;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool ReadPlainCents(const QString &text, qint64 &cents)
 {
     qsizetype i = text.startsWith(u'$') ? 1 : 0;
@@ -40,21 +65,25 @@ bool ReadPlainCents(const QString &text, qint64 &cents)
     return true;
 }
 
-} // namespace
-
 bool ReadCents(const QString &text, qint64 &cents)
 {
     if (ReadPlainCents(text, cents))
         return true;
     double amount = 0;
     cents = 0;
-    if (!ReadNumber(StripDollar(text).trimmed(), amount))
-        return false;
+    return ReadNumber(StripDollar(text).trimmed(), amount) && RoundMoneyCents(amount, cents);
+}
+
+bool RoundMoneyCents(double value, qint64 &cents)
+{
+    double rounded = 0;
+    if (!QuickRoundMoney(value, rounded))
+        rounded = RoundMoney(value);
     // Beyond 2^53 cents a double no longer holds every cent.
-    const double rounded = RoundMoney(amount) * 100.0;
-    if (!std::isfinite(rounded) || std::fabs(rounded) > 9007199254740992.0)
+    const double scaled = rounded * 100.0;
+    if (!std::isfinite(scaled) || std::fabs(scaled) > 9007199254740992.0)
         return false;
-    cents = static_cast<qint64>(std::llround(rounded));
+    cents = static_cast<qint64>(std::llround(scaled));
     return true;
 }
 

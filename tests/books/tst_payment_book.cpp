@@ -1,10 +1,15 @@
 #include "books/cents.h"
 #include "books/payment_book.h"
+#include "invoice/money_text.h"
 #include "storage/store_error.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <random>
 
 using namespace tally;
 
@@ -37,6 +42,9 @@ class TestPaymentBook : public QObject
 private slots:
     void cents_data();
     void cents();
+    void roundMoneyCents_data();
+    void roundMoneyCents();
+    void roundMoneyCentsAsMoneyTextRounds();
     void writesTheFileLayout();
     void keepsWhatItDoesNotChange();
     void readsBackWhatItWrote();
@@ -49,16 +57,23 @@ void TestPaymentBook::cents_data()
     QTest::addColumn<bool>("reads");
     QTest::addColumn<qint64>("cents");
     QTest::addColumn<QString>("formatted");
+    QTest::addColumn<bool>("plain"); // as the program writes amounts, read without a double
 
-    QTest::addRow("money text") << "$112.00" << true << qint64(11200) << "$112.00";
-    QTest::addRow("plain number") << "12.5" << true << qint64(1250) << "$12.50";
-    QTest::addRow("half cent up") << "$0.125" << true << qint64(13) << "$0.13";
-    QTest::addRow("1.005 as read") << "1.005" << true << qint64(101) << "$1.01";
-    QTest::addRow("negative") << "$-0.05" << true << qint64(-5) << "$-0.05";
-    QTest::addRow("large") << "$12345678901234.56" << true << qint64(1234567890123456) << "$12345678901234.56";
-    QTest::addRow("comma") << "12,50" << false << qint64(0) << "$0.00";
-    QTest::addRow("empty") << "" << false << qint64(0) << "$0.00";
-    QTest::addRow("too large for cents") << "1e300" << false << qint64(0) << "$0.00";
+    QTest::addRow("money text") << "$112.00" << true << qint64(11200) << "$112.00" << true;
+    QTest::addRow("plain number") << "12.5" << true << qint64(1250) << "$12.50" << true;
+    QTest::addRow("half cent up") << "$0.125" << true << qint64(13) << "$0.13" << false;
+    QTest::addRow("1.005 as read") << "1.005" << true << qint64(101) << "$1.01" << false;
+    QTest::addRow("negative") << "$-0.05" << true << qint64(-5) << "$-0.05" << true;
+    QTest::addRow("large") << "$12345678901234.56" << true << qint64(1234567890123456) << "$12345678901234.56" << true;
+    QTest::addRow("comma") << "12,50" << false << qint64(0) << "$0.00" << false;
+    QTest::addRow("empty") << "" << false << qint64(0) << "$0.00" << false;
+    QTest::addRow("too large for cents") << "1e300" << false << qint64(0) << "$0.00" << false;
+    QTest::addRow("a point without decimals") << "5." << true << qint64(500) << "$5.00" << true;
+    QTest::addRow("leading blank") << " $5" << true << qint64(500) << "$5.00" << false;
+    QTest::addRow("two dollar signs") << "$$5" << true << qint64(500) << "$5.00" << false;
+    QTest::addRow("digits of another script") << QString::fromUtf8("٥") << false << qint64(0) << "$0.00" << false;
+    QTest::addRow("sixteen digits, beyond a double's cents")
+        << "$1234567890123456" << false << qint64(0) << "$0.00" << false;
 }
 
 void TestPaymentBook::cents()
@@ -67,10 +82,78 @@ void TestPaymentBook::cents()
     QFETCH(bool, reads);
     QFETCH(qint64, cents);
     QFETCH(QString, formatted);
+    QFETCH(bool, plain);
     qint64 read = -1;
     QCOMPARE(ReadCents(text, read), reads);
     QCOMPARE(read, cents);
     QCOMPARE(CentsText(read), formatted);
+    qint64 plainRead = -1;
+    QCOMPARE(ReadPlainCents(text, plainRead), plain);
+    if (plain)
+        QCOMPARE(plainRead, cents);
+}
+
+void TestPaymentBook::roundMoneyCents_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<qint64>("cents");
+
+    QTest::addRow("a half cent, away from zero") << 0.125 << true << qint64(13);
+    QTest::addRow("below zero") << -0.125 << true << qint64(-13);
+    // The double below 1.005 is 1.00499999999999989…; its 15 digits read 1.005.
+    QTest::addRow("1.005 as a person reads it") << 1.005 << true << qint64(101);
+    QTest::addRow("2.675 likewise") << 2.675 << true << qint64(268);
+    QTest::addRow("1.005 × 3 = 3.0149999999999997") << 1.005 * 3 << true << qint64(302);
+    QTest::addRow("5 %% of 20.10") << 5.0 / 100 * 20.1 << true << qint64(101);
+    QTest::addRow("just below a half cent") << 1.0049 << true << qint64(100);
+    QTest::addRow("a half cent of ten billions") << 12345678901.235 << true << qint64(1234567890124);
+    QTest::addRow("beyond 10^11") << 123456789012.345 << true << qint64(12345678901235);
+    QTest::addRow("every cent a double holds") << 90000000000000.0 << true << qint64(9000000000000000);
+    QTest::addRow("too large for cents") << 1e17 << false << qint64(-1);
+    QTest::addRow("zero") << 0.0 << true << qint64(0);
+    QTest::addRow("zero below") << -0.0 << true << qint64(0);
+    QTest::addRow("infinite") << std::numeric_limits<double>::infinity() << false << qint64(-1);
+    QTest::addRow("no number") << std::numeric_limits<double>::quiet_NaN() << false << qint64(-1);
+}
+
+void TestPaymentBook::roundMoneyCents()
+{
+    QFETCH(double, value);
+    QFETCH(bool, reads);
+    QFETCH(qint64, cents);
+    qint64 rounded = -1;
+    QCOMPARE(RoundMoneyCents(value, rounded), reads);
+    QCOMPARE(rounded, cents);
+}
+
+// Taxes at the rates people type on amounts of every size, and values of every size near a half
+// cent and far from one, round to the cents MoneyText writes.
+void TestPaymentBook::roundMoneyCentsAsMoneyTextRounds()
+{
+    int differing = 0;
+    QString first;
+    const auto check = [&](double value) {
+        qint64 written = 0, rounded = 0;
+        QVERIFY(ReadPlainCents(MoneyText(value), written));
+        if (!RoundMoneyCents(value, rounded) || rounded != written) {
+            if (differing++ == 0)
+                first = QStringLiteral("%1: %2, MoneyText %3").arg(value, 0, 'g', 17).arg(rounded).arg(written);
+        }
+    };
+    for (const double percent : {5.0, 7.0, 9.975, 13.0, 14.975, 0.5, 8.25, 12.5, 19.6, 33.333}) {
+        for (qint64 cents = -5000; cents <= 30000; ++cents)
+            check(percent / 100 * (static_cast<double>(cents) / 100));
+    }
+    std::mt19937_64 random(20260101);
+    std::uniform_real_distribution<double> exponent(-4, 12.9), sign(-1, 1);
+    for (int i = 0; i < 100000; ++i) {
+        const double value = sign(random) * std::pow(10.0, exponent(random));
+        check(value);
+        check(std::round(value * 1000) / 1000); // a third decimal: many halves
+        check(std::round(value * 100) / 100 + 0.005);
+    }
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 differ, the first %2").arg(differing).arg(first)));
 }
 
 void TestPaymentBook::writesTheFileLayout()
