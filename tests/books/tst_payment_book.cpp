@@ -1,5 +1,6 @@
 #include "books/cents.h"
 #include "books/payment_book.h"
+#include "books/report_period.h"
 #include "invoice/money_text.h"
 #include "storage/store_error.h"
 
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -33,6 +35,26 @@ Payment Paid(const QString &date, const QString &amount, const QString &method, 
     return Payment {date, amount, method, reference};
 }
 
+// "7 void: 2026-12-01 10000, - 0": a record as a report reads it, "-" for a day that does not read.
+QString Described(int number, bool isVoid, const std::vector<std::pair<QDate, qint64>> &payments)
+{
+    QStringList paid;
+    for (const auto &[day, cents] : payments)
+        paid << (day.isValid() ? day.toString(Qt::ISODate) : QStringLiteral("-")) + ' ' + QString::number(cents);
+    return QStringLiteral("%1%2:%3")
+        .arg(number)
+        .arg(isVoid ? QStringLiteral(" void") : QString())
+        .arg(paid.isEmpty() ? QString() : ' ' + paid.join(QStringLiteral(", ")));
+}
+
+QString Described(int number, const PaymentRecord &record)
+{
+    std::vector<std::pair<QDate, qint64>> payments;
+    for (const Payment &payment : record.payments)
+        payments.emplace_back(ReadIsoDate(payment.date), payment.cents());
+    return Described(number, record.isVoid, payments);
+}
+
 } // namespace
 
 class TestPaymentBook : public QObject
@@ -49,6 +71,8 @@ private slots:
     void keepsWhatItDoesNotChange();
     void readsBackWhatItWrote();
     void damagedFileNamesItselfAndStaysWhole();
+    void paidRecordsAsTheBookReadsThem_data();
+    void paidRecordsAsTheBookReadsThem();
 };
 
 void TestPaymentBook::cents_data()
@@ -243,6 +267,9 @@ void TestPaymentBook::readsBackWhatItWrote()
     QTemporaryDir dir;
     const QString file = PaymentsFile(dir.path() + QLatin1Char('/'));
     QCOMPARE(LoadPaymentBook(file).records.size(), std::size_t(0)); // a missing file is an empty book
+    int missingRead = 0;
+    ReadPaidRecords(file, [&](const PaidRecord &) { ++missingRead; });
+    QCOMPARE(missingRead, 0);
     PaymentRecord record;
     record.terms = 0;
     record.voidReason = QStringLiteral("Zeile 1\r\nZeile 2 ü");
@@ -278,6 +305,13 @@ void TestPaymentBook::damagedFileNamesItselfAndStaysWhole()
         QVERIFY(error.message().contains(QLatin1String("Error at line")));
     }
     try {
+        ReadPaidRecords(file, [](const PaidRecord &) {});
+        QFAIL("a damaged file was read for its payments");
+    } catch (const StoreError &error) {
+        QVERIFY2(error.message().startsWith(file + QLatin1Char('\n')), qPrintable(error.message()));
+        QVERIFY(error.message().contains(QLatin1String("Error at line")));
+    }
+    try {
         PaymentsStore store(file);
         store.put(8, PaymentRecord());
         store.flush();
@@ -286,6 +320,77 @@ void TestPaymentBook::damagedFileNamesItselfAndStaysWhole()
         QVERIFY2(error.message().startsWith(file), qPrintable(error.message()));
     }
     QCOMPARE(ReadAll(file), damaged);
+}
+
+void TestPaymentBook::paidRecordsAsTheBookReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("records"); // in the file's order
+
+    QTest::addRow("as the program writes it") << QByteArray(R"({ "defaults" : { "terms" : 30 },
+  "7" : { "terms" : 14, "void" : false, "void_reason" : "",
+          "payments" : [ { "date" : "2026-12-01", "amount" : "$100.00", "method" : "Cheque", "reference" : "1041" },
+                         { "date" : "2026-12-02", "amount" : "$12.00", "method" : "Cash", "reference" : "" } ] },
+  "3" : { "terms" : 30, "void" : true, "void_reason" : "Sent twice", "payments" : [ ] },
+  "12" : { "terms" : 30, "void" : false, "void_reason" : "", "payments" : [ ] } })")
+                                              << QStringList {"7: 2026-12-01 10000, 2026-12-02 1200", "3 void:", "12:"};
+    QTest::addRow("edited by hand") << QByteArray(R"(// kept by hand
+{ '5' : { 'payments' : [ { 'amount' : '$-3.50', 'd\u0061te' : '2026-02-01', 'note' : 'refund' } ],
+          "v\u006fid" : true, /* later */ 'terms' : 7 },
+  "9" : { "payments" : [ { "date" : "2026-02-03", "amount" : " 12.5" } ] } })")
+                                    << QStringList {"5 void: 2026-02-01 -350", "9: 2026-02-03 1250"};
+    QTest::addRow("kinds that read as nothing") << QByteArray(
+        R"({ "1" : { "void" : "true", "payments" : [ 5, null, "x", [ { "date" : "2026-01-01" } ],
+                                                { "date" : null, "amount" : 12.5 }, { } ] },
+  "2" : { "void" : 1, "payments" : { "0" : { "date" : "2026-01-01", "amount" : "$1.00" } } },
+  "3" : { "payments" : [ { "date" : { "day" : "2026-01-01" }, "amount" : [ "$1.00" ],
+                           "more" : { "date" : "2027-01-01", "amount" : "$9.00" } } ] } })")
+                                                << QStringList {"1: - 0, - 0", "2:", "3: - 0"};
+    QTest::addRow("dates and amounts that do not read")
+        << QByteArray(R"({ "4" : { "payments" : [ { "date" : "03/02/2026", "amount" : "12,50" },
+                                          { "date" : "2026-2-3", "amount" : "1e2" },
+                                          { "amount" : "$1.00" }, { "date" : "2026-02-30", "amount" : "five" },
+                                          { "date" : "2026-02-28", "amount" : "$1.005" } ] } })")
+        << QStringList {"4: - 0, - 10000, - 100, - 0, 2026-02-28 101"};
+    QTest::addRow("members that are no invoice") << QByteArray(
+        R"({ "defaults" : { "terms" : 15, "payments" : [ { "date" : "2026-01-01", "amount" : "$1" } ] },
+  "notes" : { "payments" : [ { "date" : "2026-01-01", "amount" : "$1.00" } ] },
+  "007" : { "payments" : [ { "date" : "2026-01-01", "amount" : "$1.00" } ] },
+  "0" : { "void" : true }, "100001" : { "void" : true }, "8" : "not a record", "10" : [ { "void" : true } ],
+  "11" : { "payments" : [ { "date" : "2026-01-01", "amount" : "$2.00" } ] } })")
+                                                 << QStringList {"11: 2026-01-01 200"};
+    QTest::addRow("records out of order, payments not by day")
+        << QByteArray(R"({ "30" : { "payments" : [ { "date" : "2026-03-02", "amount" : "$2.00" },
+                                           { "date" : "2026-01-02", "amount" : "$1.00" } ] },
+  "100000" : { "void" : true }, "1" : { "payments" : [ { "date" : "2026-01-01", "amount" : "$0.01" } ] } })")
+        << QStringList {"30: 2026-03-02 200, 2026-01-02 100", "100000 void:", "1: 2026-01-01 1"};
+}
+
+// The report's reading of the file gives what the book gives of each record, dates read as ISO
+// days and amounts as cents, whatever the file holds.
+void TestPaymentBook::paidRecordsAsTheBookReadsThem()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, records);
+
+    QTemporaryDir dir;
+    const QString file = PaymentsFile(dir.path() + QLatin1Char('/'));
+    WriteAll(file, text);
+    QStringList read;
+    ReadPaidRecords(
+        file, [&](const PaidRecord &record) { read << Described(record.number, record.isVoid, record.payments); });
+    QCOMPARE(read, records);
+
+    const PaymentBook book = LoadPaymentBook(file);
+    QStringList fromBook;
+    for (const auto &[number, record] : book.records)
+        fromBook << Described(number, record);
+    QStringList sorted = read;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return a.section(QLatin1Char(':'), 0, 0).section(' ', 0, 0).toInt()
+            < b.section(QLatin1Char(':'), 0, 0).section(' ', 0, 0).toInt();
+    });
+    QCOMPARE(sorted, fromBook);
 }
 
 QTEST_GUILESS_MAIN(TestPaymentBook)
