@@ -7,6 +7,7 @@
 #include "storage/json_document.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace tally {
 
@@ -54,18 +55,49 @@ void AddColumnEntry(const JsonDocument &doc, const Node &column, const Node &ent
     out.push_back(std::move(text));
 }
 
+// The texts that many invoices repeat, dates, customers' names, tax names and rates, made one
+// QString each and shared by every invoice that holds them: a text of its own for each invoice
+// costs fresh memory for every one. An archive with a great many distinct texts stops sharing
+// more of them, so that the table stays small.
+class SharedTexts
+{
+public:
+    QString text(const std::string &utf8)
+    {
+        const auto found = m_texts.find(utf8);
+        if (found != m_texts.end())
+            return found->second;
+        QString text = FromUtf8(utf8);
+        if (m_texts.size() < MaxTexts)
+            m_texts.emplace(utf8, text);
+        return text;
+    }
+
+private:
+    static constexpr std::size_t MaxTexts = 10000;
+    std::unordered_map<std::string, QString> m_texts;
+};
+
 const std::string &Cell(const std::vector<std::string> &column, std::size_t row)
 {
     static const std::string missing;
     return row < column.size() ? column[row] : missing;
 }
 
+// What ArchivedCustomerLine reads of an invoice without a customer block.
+const QString &DefaultCustomerLine()
+{
+    static const QString line = DefaultCustomerInfo.left(DefaultCustomerInfo.indexOf(QLatin1Char('\r')));
+    return line;
+}
+
 class InvoiceReader : public json::LoadWatcher
 {
 public:
     InvoiceReader(const JsonDocument &doc, unsigned parts, const std::function<void(const ArchivedInvoice &)> &take,
-                  const std::function<bool(const QString &date)> &wanted)
-        : m_doc(doc), m_parts(parts), m_take(take), m_wanted(wanted)
+                  const std::function<bool(const QString &date)> &wanted,
+                  const std::function<bool(int number)> &wantedNumber)
+        : m_doc(doc), m_parts(parts), m_take(take), m_wanted(wanted), m_wantedNumber(wantedNumber)
     {
     }
 
@@ -73,15 +105,18 @@ public:
     {
         finish();
         int number = 0;
-        if (!IsInvoiceMember(m_doc, member, number))
+        if (!IsInvoiceMember(m_doc, member, number) || (m_wantedNumber && !m_wantedNumber(number)))
             return;
         m_reading = true;
         m_dateSeen = false;
         m_invoice = ArchivedInvoice();
         m_invoice.number = number;
+        m_invoice.totals.reserve(TotalRowCount);
         if (m_parts & ArchivedBlocks) {
             m_invoice.customerInfo = DefaultCustomerInfo;
             m_invoice.shippingInfo = DefaultShippingInfo;
+        } else if (m_parts & ArchivedCustomerLine) {
+            m_invoice.customerInfo = DefaultCustomerLine();
         }
         m_taxNames.clear();
         m_taxPercents.clear();
@@ -97,7 +132,7 @@ public:
         std::string decoded;
         const std::string_view name = NameOf(m_doc, member, decoded);
         if (name == "date") {
-            m_invoice.date = TextOf(m_doc, member, QString());
+            m_invoice.date = m_doc.scalarText(member, m_text) ? m_shared.text(m_text) : QString();
             m_dateSeen = true;
             if (m_wanted && !m_wanted(m_invoice.date))
                 m_reading = false; // nothing more of it is decoded, and it is not passed on
@@ -105,6 +140,14 @@ public:
             TextListOf(m_doc, member, m_invoice.totals, QString(), TotalRowCount);
         } else if (name == "customer_info" && (m_parts & ArchivedBlocks)) {
             m_invoice.customerInfo = TextOf(m_doc, member, DefaultCustomerInfo);
+        } else if (name == "customer_info" && (m_parts & ArchivedCustomerLine)) {
+            // Customers repeat: their names are shared, and the rest of the block is not decoded.
+            if (m_doc.scalarText(member, m_text)) {
+                m_text.erase(std::min(m_text.find_first_of("\r\n"), m_text.size()));
+                m_invoice.customerInfo = m_shared.text(m_text);
+            } else {
+                m_invoice.customerInfo = DefaultCustomerLine();
+            }
         } else if (name == "shipping_info" && (m_parts & ArchivedBlocks)) {
             m_invoice.shippingInfo = TextOf(m_doc, member, DefaultShippingInfo);
         } else if (name == "shipping" && (m_parts & ArchivedShipping)) {
@@ -192,7 +235,7 @@ public:
             const std::string &name = Cell(m_taxNames, row);
             const std::string &percent = Cell(m_taxPercents, row);
             if (!name.empty() && !percent.empty() && Cell(m_taxChecks, row) == "1")
-                m_invoice.taxes.push_back({FromUtf8(name), FromUtf8(percent)});
+                m_invoice.taxes.push_back({m_shared.text(name), m_shared.text(percent)});
         }
         std::size_t itemRows = 0;
         for (const std::vector<std::string> &column : m_itemColumns)
@@ -211,11 +254,13 @@ private:
     unsigned m_parts;
     const std::function<void(const ArchivedInvoice &)> &m_take;
     const std::function<bool(const QString &date)> &m_wanted;
+    const std::function<bool(int number)> &m_wantedNumber;
     bool m_reading = false;
     bool m_dateSeen = false;
     enum class Inner { None, Totals, Taxes, Items } m_inner = Inner::None; // the member whose values come
     Kind m_innerKind = Kind::Null;
     std::string m_text;
+    SharedTexts m_shared;
     ArchivedInvoice m_invoice;
     std::vector<std::string> m_taxNames, m_taxPercents, m_taxChecks;
     std::vector<std::string> m_itemColumns[ItemColumnCount];
@@ -225,10 +270,11 @@ private:
 
 void ReadArchivedInvoices(const QString &archiveFile, unsigned parts,
                           const std::function<void(const ArchivedInvoice &)> &take,
-                          const std::function<bool(const QString &date)> &wanted)
+                          const std::function<bool(const QString &date)> &wanted,
+                          const std::function<bool(int number)> &wantedNumber)
 {
     JsonDocument doc;
-    InvoiceReader reader(doc, parts, take, wanted);
+    InvoiceReader reader(doc, parts, take, wanted, wantedNumber);
     LoadJsonFile(archiveFile, doc, &reader);
     reader.finish();
 }
