@@ -6,6 +6,8 @@
 #include "storage/json_config.h"
 #include "storage/json_document.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -159,8 +161,6 @@ public:
     bool wantsInnerValues(const Node &member) override
     {
         m_inner = Inner::None;
-        if (!m_reading)
-            return false;
         std::string decoded;
         const std::string_view name = NameOf(m_doc, member, decoded);
         if (name == "totals")
@@ -175,6 +175,8 @@ public:
 
     void innerValue(const Node &value, const Node *within) override
     {
+        if (!m_reading)
+            return;
         if (m_inner == Inner::Totals) {
             // As the store reads a list: entries that are no text are passed over.
             QStringList &totals = m_invoice.totals;
@@ -187,38 +189,54 @@ public:
             return;
         }
         const Node &column = within ? *within : value;
+        // The entries of a column come one after another: its name is matched once.
+        if (!within || within->nameOff != m_column.nameOff)
+            m_column = columnNamed(column);
+        if (!m_column.out)
+            return;
+        if (within)
+            AddColumnEntry(m_doc, column, value, m_column.rows, *m_column.out);
+        else if (!json::isContainer(value.kind))
+            ColumnOfText(m_doc, value, *m_column.heading, m_column.rows, *m_column.out);
+    }
+
+    // Where a column of the taxes or the items goes; out is null for one the grid does not have.
+    struct Column
+    {
+        std::uint64_t nameOff = std::numeric_limits<std::uint64_t>::max();
+        std::vector<std::string> *out = nullptr;
+        const QString *heading = nullptr;
+        int rows = 0;
+    };
+
+    Column columnNamed(const Node &column)
+    {
         std::string decoded;
         const std::string_view name = NameOf(m_doc, column, decoded);
-        std::vector<std::string> *out = nullptr;
-        QString heading;
-        int rows = 0;
+        Column found;
+        found.nameOff = column.nameOff;
         if (m_inner == Inner::Taxes) {
             static const char *const names[TaxColumnCount] = {"name", "percent", "check"};
             std::vector<std::string> *const columns[TaxColumnCount] = {&m_taxNames, &m_taxPercents, &m_taxChecks};
             for (int c = 0; c < TaxColumnCount; ++c) {
                 if (name == names[c]) {
-                    out = columns[c];
-                    heading = TaxHeadings.at(c);
+                    found.out = columns[c];
+                    found.heading = &TaxHeadings.at(c);
                 }
             }
-            rows = TaxGridRows;
+            found.rows = TaxGridRows;
         } else {
             static const char *const names[ItemColumnCount]
                 = {"item_column", "quantity_column", "amount_column", "total_column"};
             for (int c = 0; c < ItemColumnCount; ++c) {
                 if (name == names[c]) {
-                    out = &m_itemColumns[c];
-                    heading = ItemHeadings.at(c);
+                    found.out = &m_itemColumns[c];
+                    found.heading = &ItemHeadings.at(c);
                 }
             }
-            rows = ItemGridRows;
+            found.rows = ItemGridRows;
         }
-        if (!out)
-            return;
-        if (within)
-            AddColumnEntry(m_doc, column, value, rows, *out);
-        else if (!json::isContainer(value.kind))
-            ColumnOfText(m_doc, value, heading, rows, *out);
+        return found;
     }
 
     // Hands on the invoice read last.
@@ -259,6 +277,7 @@ private:
     bool m_dateSeen = false;
     enum class Inner { None, Totals, Taxes, Items } m_inner = Inner::None; // the member whose values come
     Kind m_innerKind = Kind::Null;
+    Column m_column; // of the entry read last
     std::string m_text;
     SharedTexts m_shared;
     ArchivedInvoice m_invoice;
