@@ -3,7 +3,6 @@
 #include "invoice/money_text.h"
 
 #include <cmath>
-#include <limits>
 
 namespace tally {
 
@@ -11,26 +10,23 @@ namespace {
 
 // RoundMoney(value) for most values, without its texts; false where RoundMoney has to decide.
 // Below 10^11 RoundMoney rounds the value's 15-digit decimal form, which lies within
-// 5e-15 × |value| of the value: farther than that (twice it is taken) from a half cent, the form
-// and the value round to the same cent. value × 100 is exact in a 64-bit mantissa (53 bits
-// times the 7 of 100), so its distance from the half cent is measured exactly.
+// 5e-15 × |value| of the value; value × 100 in a double lies within 1.2e-16 × its size of the
+// exact product. Farther than 1e-14 × its size from a half cent, the form, the value and the
+// double all round to the same cent.
 bool QuickRoundMoney(double value, double &rounded)
 {
-    if constexpr (std::numeric_limits<long double>::digits >= 64) {
-        const long double hundredths = std::fabs(static_cast<long double>(value) * 100);
-        if (!(hundredths < 1e13L))
-            return false;
-        const long double whole = std::floor(hundredths);
-        const long double beyond = hundredths - whole;
-        if (std::fabs(beyond - 0.5L) <= hundredths * 1e-14L)
-            return false;
-        const double cents = static_cast<double>(whole) + (beyond > 0.5L ? 1 : 0);
-        // As RoundMoney reads its text back: the double nearest the cents over 100, which the
-        // division of two exact numbers gives.
-        rounded = (value < 0 ? -cents : cents) / 100;
-        return true;
-    }
-    return false;
+    const double hundredths = std::fabs(value * 100);
+    if (!(hundredths < 1e13))
+        return false;
+    const auto whole = static_cast<qint64>(hundredths);
+    const double beyond = hundredths - static_cast<double>(whole);
+    if (std::fabs(beyond - 0.5) <= hundredths * 1e-14)
+        return false;
+    const auto cents = static_cast<double>(beyond > 0.5 ? whole + 1 : whole);
+    // As RoundMoney reads its text back: the double nearest the cents over 100, which the
+    // division of two exact numbers gives.
+    rounded = (value < 0 ? -cents : cents) / 100;
+    return true;
 }
 
 } // namespace
