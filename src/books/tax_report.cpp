@@ -37,7 +37,7 @@ qint64 RoundedQuotient(qint64 value, qint64 times, qint64 over)
 
 struct TaxFigure
 {
-    QString name;
+    const QString *name = nullptr; // in the invoice read
     double percent = 0;
     qint64 cents = 0;
 };
@@ -67,7 +67,7 @@ bool ReadSubtotal(const QString &text, qint64 &cents, double &subtotal)
     return ReadCents(text, cents) && ReadNumber(StripDollar(text).trimmed(), subtotal);
 }
 
-// Reads one invoice's figures after another.
+// Reads one invoice's figures after another; the figures of one point into it.
 class FigureReader
 {
 public:
@@ -107,7 +107,7 @@ const Figures &FigureReader::read(const ArchivedInvoice &invoice)
             percentsRead = false;
             continue;
         }
-        figures.taxes.push_back({tax.name, percent, cents});
+        figures.taxes.push_back({&tax.name, percent, cents});
         figures.tax += cents;
     }
     if (!percentsRead)
@@ -199,13 +199,11 @@ public:
     void finish();
     const CashRecord *find(int number) const;
     // Whether an invoice may count or be listed: on the payment date one with a record that is
-    // not void, on the invoice date any but a void one. Asked of every invoice as the archive
-    // is read, so answered from a table by number.
+    // not void, on the invoice date any but a void one.
     bool mayCount(int number) const
     {
-        const bool marked = number >= 0 && static_cast<std::size_t>(number) < m_marked.size()
-            && m_marked[static_cast<std::size_t>(number)];
-        return m_basis == ReportBasis::PaymentDate ? marked : !marked;
+        const CashRecord *record = find(number);
+        return m_basis == ReportBasis::PaymentDate ? record && !record->isVoid : !record || !record->isVoid;
     }
     std::size_t size() const { return m_records.size(); }
     const DayPaid *paymentsOf(const CashRecord &record) const { return m_payments.data() + record.first; }
@@ -215,7 +213,8 @@ private:
     ReportBasis m_basis;
     std::vector<CashRecord> m_records; // by number, once finished
     std::vector<DayPaid> m_payments;
-    std::vector<bool> m_marked; // by number: paid on the payment date, void on the invoice date
+    // By number, 1 + the place of its record, 0 for none: every invoice of the archive is looked up.
+    std::vector<std::uint32_t> m_places;
 };
 
 void CashBook::take(const PaidRecord &paid)
@@ -253,20 +252,24 @@ void CashBook::finish()
     const auto byNumber = [](const CashRecord &a, const CashRecord &b) { return a.number < b.number; };
     if (!std::is_sorted(m_records.begin(), m_records.end(), byNumber))
         std::sort(m_records.begin(), m_records.end(), byNumber);
-    const bool paidMarked = m_basis == ReportBasis::PaymentDate;
-    for (const CashRecord &record : m_records) {
-        // A number beyond these is no archived invoice.
-        if (record.number < 0 || record.number > HighestInvoiceNumber || record.isVoid == paidMarked)
-            continue;
-        const auto at = static_cast<std::size_t>(record.number);
-        if (m_marked.size() <= at)
-            m_marked.resize(at + 1);
-        m_marked[at] = true;
+    // A number beyond these is no archived invoice.
+    const auto archived
+        = [](const CashRecord &record) { return record.number >= 0 && record.number <= HighestInvoiceNumber; };
+    const auto last = std::find_if(m_records.rbegin(), m_records.rend(), archived);
+    if (last != m_records.rend())
+        m_places.assign(static_cast<std::size_t>(last->number) + 1, 0);
+    for (std::size_t at = 0; at < m_records.size(); ++at) {
+        if (archived(m_records[at]))
+            m_places[static_cast<std::size_t>(m_records[at].number)] = static_cast<std::uint32_t>(at + 1);
     }
 }
 
 const CashRecord *CashBook::find(int number) const
 {
+    if (number >= 0 && number <= HighestInvoiceNumber) {
+        const auto at = static_cast<std::size_t>(number);
+        return at < m_places.size() && m_places[at] > 0 ? &m_records[m_places[at] - 1] : nullptr;
+    }
     const auto found = std::lower_bound(m_records.begin(), m_records.end(), number,
                                         [](const CashRecord &record, int n) { return record.number < n; });
     return found != m_records.end() && found->number == number ? &*found : nullptr;
@@ -338,6 +341,7 @@ private:
     ReportedInvoice reported(const ArchivedInvoice &invoice, const QDate &day, const Figures &figures) const;
     void count(const ArchivedInvoice &invoice, const QDate &day, const Figures &figures, const Parts &parts);
     void addToMonth(const QDate &day, qint64 cents);
+    TaxLine &lineOf(const QString &name, double percent);
 
     struct LineKey
     {
@@ -356,6 +360,15 @@ private:
     FigureReader m_figures;
     Parts m_counted, m_before, m_after; // kept from one invoice to the next, for their memory
     std::map<LineKey, TaxLine> m_lines;
+    // The lines found so far, each with its name's text: the archive's reader shares one text
+    // for each name, so that most invoices' taxes find their line by the text itself.
+    struct KnownLine
+    {
+        QString name;
+        double percent;
+        TaxLine *line;
+    };
+    std::vector<KnownLine> m_known;
 };
 
 TaxReportState::TaxReportState(const ReportPeriod &period, ReportBasis basis, const QLocale &locale)
@@ -416,6 +429,23 @@ void TaxReportState::addToMonth(const QDate &day, qint64 cents)
         m_report.salesByMonth[static_cast<std::size_t>(at)].second += cents;
 }
 
+TaxLine &TaxReportState::lineOf(const QString &name, double percent)
+{
+    // A text held here is not freed, so another text at its place holds the same characters.
+    for (const KnownLine &known : m_known) {
+        if (known.percent == percent && known.name.constData() == name.constData() && known.name.size() == name.size())
+            return *known.line;
+    }
+    TaxLine &line = m_lines[{name, percent}];
+    if (line.rate.isEmpty()) {
+        line.name = name;
+        line.rate = QuantityText(percent);
+    }
+    if (m_known.size() < 64)
+        m_known.push_back({name, percent, &line});
+    return line;
+}
+
 void TaxReportState::count(const ArchivedInvoice &invoice, const QDate &day, const Figures &figures, const Parts &parts)
 {
     ReportedInvoice counted = reported(invoice, day, figures);
@@ -432,15 +462,11 @@ void TaxReportState::count(const ArchivedInvoice &invoice, const QDate &day, con
         m_report.zeroRated += parts.subtotal;
     for (std::size_t i = 0; i < figures.taxes.size(); ++i) {
         const TaxFigure &tax = figures.taxes[i];
-        TaxLine &line = m_lines[{tax.name, tax.percent}];
-        if (line.rate.isEmpty()) {
-            line.name = tax.name;
-            line.rate = QuantityText(tax.percent);
-        }
+        TaxLine &line = lineOf(*tax.name, tax.percent);
         line.tax += parts.taxes[i];
         // A tax typed twice on one invoice taxes its subtotal twice but sells it once.
         const auto sameLine
-            = [&](const TaxFigure &other) { return other.name == tax.name && other.percent == tax.percent; };
+            = [&](const TaxFigure &other) { return *other.name == *tax.name && other.percent == tax.percent; };
         if (std::none_of(figures.taxes.begin(), figures.taxes.begin() + static_cast<std::ptrdiff_t>(i), sameLine)) {
             line.taxable += parts.subtotal;
             ++line.invoices;
