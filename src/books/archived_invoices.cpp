@@ -66,18 +66,30 @@ class SharedTexts
 public:
     QString text(const std::string &utf8)
     {
-        const auto found = m_texts.find(utf8);
-        if (found != m_texts.end())
-            return found->second;
-        QString text = FromUtf8(utf8);
-        if (m_texts.size() < MaxTexts)
-            m_texts.emplace(utf8, text);
-        return text;
+        // The texts found last are tried first: tax names and rates come again in the same
+        // few rows, invoice after invoice.
+        for (const Entry *recent : m_recent) {
+            if (recent && recent->first == utf8)
+                return recent->second;
+        }
+        auto found = m_texts.find(utf8);
+        if (found == m_texts.end()) {
+            QString text = FromUtf8(utf8);
+            if (m_texts.size() >= MaxTexts)
+                return text;
+            found = m_texts.emplace(utf8, text).first;
+        }
+        m_recent[m_next] = &*found;
+        m_next = (m_next + 1) % RecentCount;
+        return found->second;
     }
 
 private:
-    static constexpr std::size_t MaxTexts = 10000;
-    std::unordered_map<std::string, QString> m_texts;
+    using Entry = std::pair<const std::string, QString>;
+    static constexpr std::size_t MaxTexts = 10000, RecentCount = 4;
+    std::unordered_map<std::string, QString> m_texts; // its entries stay where they are
+    const Entry *m_recent[RecentCount] = {};
+    std::size_t m_next = 0;
 };
 
 const std::string &Cell(const std::vector<std::string> &column, std::size_t row)
@@ -249,11 +261,12 @@ public:
             return;
         // Row 0 of each stored column holds the heading.
         const std::size_t taxRows = std::max({m_taxNames.size(), m_taxPercents.size(), m_taxChecks.size()});
+        m_invoice.taxes.reserve(taxRows > 0 ? taxRows - 1 : 0);
         for (std::size_t row = 1; row < taxRows; ++row) {
             const std::string &name = Cell(m_taxNames, row);
             const std::string &percent = Cell(m_taxPercents, row);
             if (!name.empty() && !percent.empty() && Cell(m_taxChecks, row) == "1")
-                m_invoice.taxes.push_back({m_shared.text(name), m_shared.text(percent)});
+                m_invoice.taxes.push_back({m_taxTexts.text(name), m_taxTexts.text(percent)});
         }
         std::size_t itemRows = 0;
         for (const std::vector<std::string> &column : m_itemColumns)
@@ -279,7 +292,7 @@ private:
     Kind m_innerKind = Kind::Null;
     Column m_column; // of the entry read last
     std::string m_text;
-    SharedTexts m_shared;
+    SharedTexts m_shared, m_taxTexts; // the taxes' own, so that dates and names do not crowd them out
     ArchivedInvoice m_invoice;
     std::vector<std::string> m_taxNames, m_taxPercents, m_taxChecks;
     std::vector<std::string> m_itemColumns[ItemColumnCount];
