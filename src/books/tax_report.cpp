@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <map>
+#include <numeric>
 
 namespace tally {
 
@@ -298,6 +300,55 @@ CashBook CashBookOf(const PaymentBook &book, const ReportPeriod &period, ReportB
     return cash;
 }
 
+// By day, then number. An archive most often numbers its invoices in the order of their dates,
+// and a period's invoices are dated on few days: out of order, they are dealt out to their days,
+// each moved once and in the order they came, and only a day whose invoices came out of number
+// order is sorted again. Days spread over more time than a table of them is worth are sorted as
+// a whole.
+void SortByDay(std::vector<ReportedInvoice> &invoices)
+{
+    const auto byDay = [](const ReportedInvoice &a, const ReportedInvoice &b) {
+        return a.day != b.day ? a.day < b.day : a.number < b.number;
+    };
+    if (std::is_sorted(invoices.begin(), invoices.end(), byDay))
+        return;
+    qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
+    for (const ReportedInvoice &invoice : invoices) {
+        if (invoice.day.isValid()) {
+            first = std::min(first, invoice.day.toJulianDay());
+            last = std::max(last, invoice.day.toJulianDay());
+        }
+    }
+    const qint64 days = first <= last ? last - first + 1 : 0;
+    if (days > 4 * static_cast<qint64>(invoices.size()) + 1000) {
+        std::stable_sort(invoices.begin(), invoices.end(), byDay);
+        return;
+    }
+    // Slot 0 is for the invoices without a readable day, which come first.
+    const auto slot = [&](const ReportedInvoice &invoice) {
+        return invoice.day.isValid() ? static_cast<std::size_t>(invoice.day.toJulianDay() - first) + 1 : 0;
+    };
+    std::vector<std::size_t> next(static_cast<std::size_t>(days) + 2, 0);
+    for (const ReportedInvoice &invoice : invoices)
+        ++next[slot(invoice) + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    std::vector<std::size_t> order(invoices.size());
+    for (std::size_t i = 0; i < invoices.size(); ++i)
+        order[next[slot(invoices[i])]++] = i;
+    std::vector<ReportedInvoice> sorted;
+    sorted.reserve(invoices.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(invoices[i]));
+    for (auto day = sorted.begin(); day != sorted.end();) {
+        const auto end
+            = std::find_if(day, sorted.end(), [&](const ReportedInvoice &invoice) { return invoice.day != day->day; });
+        if (!std::is_sorted(day, end, byDay))
+            std::stable_sort(day, end, byDay);
+        day = end;
+    }
+    invoices.swap(sorted);
+}
+
 QString HtmlRow(const QStringList &cells, bool header)
 {
     QString row = QStringLiteral("<tr>");
@@ -554,12 +605,7 @@ TaxReport TaxReportState::finish()
     for (const auto &entry : m_lines)
         m_report.taxes.push_back(entry.second);
     m_report.totalInvoiced = m_report.salesExcludingTax + m_report.shipping + m_report.tax;
-    const auto byDay = [](const ReportedInvoice &a, const ReportedInvoice &b) {
-        return a.day != b.day ? a.day < b.day : a.number < b.number;
-    };
-    // An archive most often numbers its invoices in the order of their dates.
-    if (!std::is_sorted(m_report.counted.begin(), m_report.counted.end(), byDay))
-        std::stable_sort(m_report.counted.begin(), m_report.counted.end(), byDay);
+    SortByDay(m_report.counted);
     return std::move(m_report);
 }
 

@@ -207,6 +207,8 @@ private slots:
     void cashShares_data();
     void cashShares();
     void taxesAsCalculateComputesThem();
+    void countedByDayThenNumber_data();
+    void countedByDayThenNumber();
     void loaderReadsTheBookAsTheBuilder();
     void csvText();
     void csvForSpreadsheets();
@@ -399,6 +401,46 @@ void TestTaxReport::taxesAsCalculateComputesThem()
                                 .arg(invoice.tax)
                                 .arg(expected.at(at))));
     }
+    CheckAddsUp(report);
+}
+
+void TestTaxReport::countedByDayThenNumber_data()
+{
+    QTest::addColumn<QStringList>("archived"); // number|date, in archive order
+    QTest::addColumn<QList<int>>("counted");
+
+    QTest::addRow("in order already") << QStringList {"1|2026-01-02", "2|2026-01-02", "3|2026-01-05"}
+                                      << QList<int> {1, 2, 3};
+    QTest::addRow("dated backwards") << QStringList {"1|2026-01-09", "2|2026-01-05", "3|2026-01-05", "4|2026-01-01"}
+                                     << QList<int> {4, 2, 3, 1};
+    QTest::addRow("one day's invoices out of number order")
+        << QStringList {"9|2026-01-05", "3|2026-01-05", "7|2026-01-01", "5|2026-01-05"} << QList<int> {7, 3, 5, 9};
+    QTest::addRow("no readable date first")
+        << QStringList {"1|2026-01-05", "2|soon", "3|2026-01-01", "4|later"} << QList<int> {2, 4, 3, 1};
+    QTest::addRow("dated centuries apart")
+        << QStringList {"1|2026-01-05", "2|1526-03-01", "3|2526-07-01", "4|2026-01-05", "5|1526-03-01"}
+        << QList<int> {2, 5, 1, 4, 3};
+}
+
+// On the payment date the invoices counted are listed by their own dates, then numbers, in
+// whatever order the archive holds them.
+void TestTaxReport::countedByDayThenNumber()
+{
+    QFETCH(QStringList, archived);
+    QFETCH(QList<int>, counted);
+
+    QList<Invoice> invoices;
+    PaymentBook book;
+    for (const QString &entry : archived) {
+        const int number = entry.section('|', 0, 0).toInt();
+        invoices.push_back({number, entry.section('|', 1, 1), "Acme", {Gst}, {"$10.00", "$0.50", "$0.00", "$10.50"}});
+        book.records[number].payments = {Paid("2026-02-01", "$10.50")};
+    }
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("Projects.json");
+    WriteArchive(archive, invoices);
+    const TaxReport report = BuildFrom(archive, FirstQuarter, ReportBasis::PaymentDate, book);
+    QCOMPARE(Numbers(report.counted), counted);
     CheckAddsUp(report);
 }
 
