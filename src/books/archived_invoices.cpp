@@ -6,6 +6,7 @@
 #include "storage/archive_list.h"
 #include "storage/json_config.h"
 #include "storage/json_document.h"
+#include "storage/shared_texts.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,12 +19,20 @@ namespace {
 using Kind = JsonDocument::Kind;
 using Node = JsonDocument::Node;
 
+// What ArchivedCustomerLine reads of an invoice without a customer block.
+const QString &DefaultCustomerLine()
+{
+    static const QString line = DefaultCustomerInfo.left(DefaultCustomerInfo.indexOf(QLatin1Char('\r')));
+    return line;
+}
+
 class InvoiceReader : public json::LoadWatcher
 {
 public:
     InvoiceReader(const JsonDocument &doc, unsigned parts, const std::function<void(const ArchivedInvoice &)> &take,
-                  const std::function<bool(const QString &date)> &wanted)
-        : m_doc(doc), m_parts(parts), m_take(take), m_wanted(wanted)
+                  const std::function<bool(const QString &date)> &wanted,
+                  const std::function<bool(int number)> &wantedNumber)
+        : m_doc(doc), m_parts(parts), m_take(take), m_wanted(wanted), m_wantedNumber(wantedNumber)
     {
     }
 
@@ -31,14 +40,16 @@ public:
     {
         finish();
         int number = 0;
-        if (!IsInvoiceMember(m_doc, member, number))
+        if (!IsInvoiceMember(m_doc, member, number) || (m_wantedNumber && !m_wantedNumber(number)))
             return;
         m_reading = true;
         m_dateSeen = false;
         // The lists keep their memory from one invoice to the next.
         m_invoice.number = number;
         m_invoice.date.clear();
-        m_invoice.customerInfo = m_parts & ArchivedBlocks ? DefaultCustomerInfo : QString();
+        m_invoice.customerInfo = m_parts & ArchivedBlocks ? DefaultCustomerInfo
+            : m_parts & ArchivedCustomerLine              ? DefaultCustomerLine()
+                                                          : QString();
         m_invoice.shippingInfo = m_parts & ArchivedBlocks ? DefaultShippingInfo : QString();
         m_invoice.shipping.clear();
         m_invoice.totals.clear();
@@ -58,7 +69,7 @@ public:
         std::string decoded;
         const std::string_view name = NameOf(m_doc, member, decoded);
         if (name == "date") {
-            m_invoice.date = TextOf(m_doc, member, QString());
+            m_invoice.date = m_doc.scalarText(member, m_text) ? m_shared.text(m_text) : QString();
             m_dateSeen = true;
             if (m_wanted && !m_wanted(m_invoice.date))
                 m_reading = false; // nothing more of it is decoded, and it is not passed on
@@ -66,6 +77,14 @@ public:
             TextListOf(m_doc, member, m_invoice.totals, QString(), TotalRowCount);
         } else if (name == "customer_info" && (m_parts & ArchivedBlocks)) {
             m_invoice.customerInfo = TextOf(m_doc, member, DefaultCustomerInfo);
+        } else if (name == "customer_info" && (m_parts & ArchivedCustomerLine)) {
+            // Customers repeat: their names are shared, and the rest of the block is not decoded.
+            if (m_doc.scalarText(member, m_text)) {
+                m_text.erase(std::min(m_text.find_first_of("\r\n"), m_text.size()));
+                m_invoice.customerInfo = m_shared.text(m_text);
+            } else {
+                m_invoice.customerInfo = DefaultCustomerLine();
+            }
         } else if (name == "shipping_info" && (m_parts & ArchivedBlocks)) {
             m_invoice.shippingInfo = TextOf(m_doc, member, DefaultShippingInfo);
         } else if (name == "shipping" && (m_parts & ArchivedShipping)) {
@@ -134,7 +153,7 @@ public:
         const std::size_t taxRows = std::max({names.size(), percents.size(), m_taxColumns[TaxCheckCol].size()});
         for (std::size_t row = 1; row < taxRows; ++row) {
             if (!names.at(row).empty() && !percents.at(row).empty() && m_taxColumns[TaxCheckCol].at(row) == "1")
-                m_invoice.taxes.push_back({FromUtf8(names.at(row)), FromUtf8(percents.at(row))});
+                m_invoice.taxes.push_back({m_taxTexts.text(names.at(row)), m_taxTexts.text(percents.at(row))});
         }
         std::size_t itemRows = 0;
         for (const ColumnTexts &column : m_itemColumns)
@@ -180,11 +199,13 @@ private:
     unsigned m_parts;
     const std::function<void(const ArchivedInvoice &)> &m_take;
     const std::function<bool(const QString &date)> &m_wanted;
+    const std::function<bool(int number)> &m_wantedNumber;
     bool m_reading = false;
     bool m_dateSeen = false;
     enum class Inner { None, Totals, Taxes, Items } m_inner = Inner::None; // the member whose values come
     Kind m_innerKind = Kind::Null;
     std::string m_text;
+    SharedTexts m_shared, m_taxTexts; // the taxes' own, so that dates and names do not crowd them out
     ArchivedInvoice m_invoice;
     ColumnTexts m_taxColumns[TaxColumnCount]
         = {ColumnTexts(TaxGridRows), ColumnTexts(TaxGridRows), ColumnTexts(TaxGridRows)};
@@ -198,10 +219,11 @@ private:
 
 void ReadArchivedInvoices(const QString &archiveFile, unsigned parts,
                           const std::function<void(const ArchivedInvoice &)> &take,
-                          const std::function<bool(const QString &date)> &wanted)
+                          const std::function<bool(const QString &date)> &wanted,
+                          const std::function<bool(int number)> &wantedNumber)
 {
     JsonDocument doc;
-    InvoiceReader reader(doc, parts, take, wanted);
+    InvoiceReader reader(doc, parts, take, wanted, wantedNumber);
     LoadJsonFile(archiveFile, doc, &reader);
     reader.finish();
 }

@@ -51,6 +51,7 @@ enum ArchivedParts : unsigned {
     ArchivedItems = 4,
     ArchivedShipping = 8,
     ArchivedItemsAsCells = 16, // the items as UTF-8 cells rather than texts
+    ArchivedCustomerLine = 32, // the customer block's first line alone, as customerInfo
 };
 
 // Passes every archived invoice to take, in archive order, while the archive loads: one pass
@@ -60,9 +61,13 @@ enum ArchivedParts : unsigned {
 //
 // With wanted, an invoice whose date text it refuses is not passed on, and what follows its
 // date in the file is not decoded: a report of one quarter reads the other quarters' invoices
-// no further than their dates.
+// no further than their dates. With wantedNumber, an invoice whose number it refuses is not
+// passed on and none of it is decoded: a report on the payment date reads only the invoices
+// paid in its period. wantedNumber is asked as each invoice starts, so its answer may change
+// while the archive is read.
 void ReadArchivedInvoices(const QString &archiveFile, unsigned parts,
                           const std::function<void(const ArchivedInvoice &)> &take,
-                          const std::function<bool(const QString &date)> &wanted = {});
+                          const std::function<bool(const QString &date)> &wanted = {},
+                          const std::function<bool(int number)> &wantedNumber = {});
 
 } // namespace tally

@@ -8,8 +8,29 @@ namespace tally {
 
 namespace {
 
-// "$112.00", "-5", "0.5": the amounts the program writes, read exactly as whole cents without
-// going through a double. False for anything else, which the general reading takes.
+// RoundMoney(value) for most values, without its texts; false where RoundMoney has to decide.
+// Below 10^11 RoundMoney rounds the value's 15-digit decimal form, which lies within
+// 5e-15 × |value| of the value; value × 100 in a double lies within 1.2e-16 × its size of the
+// exact product. Farther than 1e-14 × its size from a half cent, the form, the value and the
+// double all round to the same cent.
+bool QuickRoundMoney(double value, double &rounded)
+{
+    const double hundredths = std::fabs(value * 100);
+    if (!(hundredths < 1e13))
+        return false;
+    const auto whole = static_cast<qint64>(hundredths);
+    const double beyond = hundredths - static_cast<double>(whole);
+    if (std::fabs(beyond - 0.5) <= hundredths * 1e-14)
+        return false;
+    const auto cents = static_cast<double>(beyond > 0.5 ? whole + 1 : whole);
+    // As RoundMoney reads its text back: the double nearest the cents over 100, which the
+    // division of two exact numbers gives.
+    rounded = (value < 0 ? -cents : cents) / 100;
+    return true;
+}
+
+} // namespace
+
 bool ReadPlainCents(const QString &text, qint64 &cents)
 {
     qsizetype i = text.startsWith(u'$') ? 1 : 0;
@@ -40,21 +61,25 @@ bool ReadPlainCents(const QString &text, qint64 &cents)
     return true;
 }
 
-} // namespace
-
 bool ReadCents(const QString &text, qint64 &cents)
 {
     if (ReadPlainCents(text, cents))
         return true;
     double amount = 0;
     cents = 0;
-    if (!ReadNumber(StripDollar(text).trimmed(), amount))
-        return false;
+    return ReadNumber(StripDollar(text).trimmed(), amount) && RoundMoneyCents(amount, cents);
+}
+
+bool RoundMoneyCents(double value, qint64 &cents)
+{
+    double rounded = 0;
+    if (!QuickRoundMoney(value, rounded))
+        rounded = RoundMoney(value);
     // Beyond 2^53 cents a double no longer holds every cent.
-    const double rounded = RoundMoney(amount) * 100.0;
-    if (!std::isfinite(rounded) || std::fabs(rounded) > 9007199254740992.0)
+    const double scaled = rounded * 100.0;
+    if (!std::isfinite(scaled) || std::fabs(scaled) > 9007199254740992.0)
         return false;
-    cents = static_cast<qint64>(std::llround(rounded));
+    cents = static_cast<qint64>(std::llround(scaled));
     return true;
 }
 

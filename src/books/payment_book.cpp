@@ -1,9 +1,11 @@
 #include "books/payment_book.h"
 
 #include "books/cents.h"
+#include "books/report_period.h"
 #include "storage/archive_list.h"
 #include "storage/json_config.h"
 #include "storage/json_document.h"
+#include "storage/shared_texts.h"
 #include "storage/store_error.h"
 
 #include <iterator>
@@ -106,29 +108,6 @@ std::string_view NameOf(const JsonDocument &doc, const Node &member, std::string
     decoded = doc.name(member);
     return decoded;
 }
-
-// The texts that many payments repeat, their dates, amounts and methods, made one QString each
-// and shared by every payment that holds them: a text of its own for each payment costs an
-// allocation, and fresh memory, for every one. A file with a great many distinct texts stops
-// sharing more of them, so that the table stays small.
-class SharedTexts
-{
-public:
-    QString text(const std::string &utf8)
-    {
-        const auto found = m_texts.find(utf8);
-        if (found != m_texts.end())
-            return found->second;
-        QString text = FromUtf8(utf8);
-        if (m_texts.size() < MaxTexts)
-            m_texts.emplace(utf8, text);
-        return text;
-    }
-
-private:
-    static constexpr std::size_t MaxTexts = 10000;
-    std::unordered_map<std::string, QString> m_texts;
-};
 
 // Builds the book while Payments.json loads, in the load's one pass: a record as each
 // invoice's member starts, filled in by its members, and each payment by its members as the
@@ -233,6 +212,99 @@ private:
     std::string m_text;
 };
 
+// Reads the records while the file loads, each member as ReadRecord and each payment as
+// ReadPayment take it, but only the void mark and the payments' dates and amounts.
+class PaidReader : public json::LoadWatcher
+{
+public:
+    PaidReader(const JsonDocument &doc, const std::function<void(const PaidRecord &)> &take) : m_doc(doc), m_take(take)
+    {
+    }
+
+    void memberStarts(const Node &member) override
+    {
+        finish();
+        m_reading = IsInvoiceMember(m_doc, member, m_record.number);
+        m_record.isVoid = false;
+        m_record.payments.clear();
+        m_date.clear();
+        m_amount.clear();
+    }
+
+    void innerMember(const Node &member) override
+    {
+        std::string decoded;
+        if (m_reading && NameOf(m_doc, member, decoded) == "void")
+            m_record.isVoid = member.kind == Kind::True;
+    }
+
+    // Decided from the member alone: the payments of a member that is no invoice are passed over
+    // as they come.
+    bool wantsInnerValues(const Node &member) override
+    {
+        std::string decoded;
+        return member.kind == Kind::Array && NameOf(m_doc, member, decoded) == "payments";
+    }
+
+    void innerValue(const Node &value, const Node *within) override
+    {
+        if (!m_reading)
+            return;
+        if (!within) {
+            // An entry of the list, once read: only an object is a payment.
+            if (value.kind == Kind::Object)
+                m_record.payments.emplace_back(day(m_date), cents(m_amount));
+            m_date.clear();
+            m_amount.clear();
+            return;
+        }
+        if (within->kind != Kind::Object || value.kind != Kind::String || !m_doc.scalarText(value, m_text))
+            return;
+        std::string decoded;
+        const std::string_view name = NameOf(m_doc, value, decoded);
+        if (name == "date")
+            m_date = m_text;
+        else if (name == "amount")
+            m_amount = m_text;
+    }
+
+    // Hands on the record read last.
+    void finish()
+    {
+        if (m_reading)
+            m_take(m_record);
+        m_reading = false;
+    }
+
+private:
+    // A book holds few distinct days for many payments.
+    QDate day(const std::string &date)
+    {
+        const auto found = m_days.find(date);
+        if (found != m_days.end())
+            return found->second;
+        const QDate read = ReadIsoDate(FromUtf8(date));
+        if (m_days.size() < MaxDays)
+            m_days.emplace(date, read);
+        return read;
+    }
+
+    static qint64 cents(const std::string &amount)
+    {
+        qint64 value = 0;
+        return ReadCents(FromUtf8(amount), value) ? value : 0;
+    }
+
+    static constexpr std::size_t MaxDays = 10000;
+    const JsonDocument &m_doc;
+    const std::function<void(const PaidRecord &)> &m_take;
+    bool m_reading = false;
+    PaidRecord m_record;
+    std::string m_date, m_amount; // of the payment being read
+    std::string m_text;
+    std::unordered_map<std::string, QDate> m_days;
+};
+
 } // namespace
 
 QStringList PaymentMethods()
@@ -278,6 +350,16 @@ PaymentBook LoadPaymentBook(const QString &file)
         LoadJsonFile(file, doc, &reader);
         reader.finish();
         return std::move(reader.book);
+    });
+}
+
+void ReadPaidRecords(const QString &file, const std::function<void(const PaidRecord &)> &take)
+{
+    OnFile(file, [&] {
+        JsonDocument doc;
+        PaidReader reader(doc, take);
+        LoadJsonFile(file, doc, &reader);
+        reader.finish();
     });
 }
 

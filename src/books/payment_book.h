@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tally {
@@ -57,6 +60,23 @@ QString PaymentsFile(const QString &configFolder);
 // Reads the whole file; a missing file is an empty book. A damaged file raises the store's
 // error, naming the file.
 PaymentBook LoadPaymentBook(const QString &file);
+
+// What a report of sales reads of one invoice's record: whether it is void, and when and how much
+// was paid.
+struct PaidRecord
+{
+    int number = 0;
+    bool isVoid = false;
+    // In the file's order: the day the date reads as (ReadIsoDate; invalid when it does not read)
+    // and the amount in cents (Payment::cents).
+    std::vector<std::pair<QDate, qint64>> payments;
+};
+
+// The records of the file as LoadPaymentBook reads them, passed to take one at a time in the
+// file's order, with nothing decoded beyond the void marks and the payments' dates and amounts:
+// one pass over the file, no tree of it kept. A missing file holds none; a damaged one raises
+// the store's error, naming the file.
+void ReadPaidRecords(const QString &file, const std::function<void(const PaidRecord &)> &take);
 
 // One read-modify-write of Payments.json: open it, change records, flush. It writes only the
 // members it changes; every other record is copied as it stands. The caller holds the archive

@@ -12,12 +12,12 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <map>
-#include <unordered_map>
-#include <unordered_set>
+#include <numeric>
 
 namespace tally {
 
@@ -37,20 +37,9 @@ qint64 RoundedQuotient(qint64 value, qint64 times, qint64 over)
     return static_cast<qint64>(quotient);
 }
 
-// An amount already rounded to cents, as whole cents; false where a double no longer holds
-// every cent (or holds no number at all).
-bool WholeCents(double amount, qint64 &cents)
-{
-    const double scaled = amount * 100.0;
-    if (!std::isfinite(scaled) || std::fabs(scaled) > 9007199254740992.0)
-        return false;
-    cents = static_cast<qint64>(std::llround(scaled));
-    return true;
-}
-
 struct TaxFigure
 {
-    QString name;
+    const QString *name = nullptr; // in the invoice read
     double percent = 0;
     qint64 cents = 0;
 };
@@ -67,13 +56,43 @@ struct Figures
     qint64 total() const { return subtotal + tax + shipping; }
 };
 
-Figures FiguresOf(const ArchivedInvoice &invoice)
+// The Subtotal as Calculate reads it, in cents and as a double. An amount as the program writes
+// it is the double nearest its cents over 100, which the division gives as reading the text
+// would: both numbers are exact, and a division rounds correctly. So the text is not taken apart
+// a second time.
+bool ReadSubtotal(const QString &text, qint64 &cents, double &subtotal)
 {
-    Figures figures;
+    if (ReadPlainCents(text, cents) && cents != 0 && std::llabs(cents) <= (qint64(1) << 53)) {
+        subtotal = static_cast<double>(cents) / 100;
+        return true;
+    }
+    return ReadCents(text, cents) && ReadNumber(StripDollar(text).trimmed(), subtotal);
+}
+
+// Reads one invoice's figures after another; the figures of one point into it.
+class FigureReader
+{
+public:
+    // The figures of the invoice, until the next one is read.
+    const Figures &read(const ArchivedInvoice &invoice);
+
+private:
+    bool readPercent(const QString &text, double &percent);
+
+    Figures m_figures;
+    QHash<QString, std::pair<bool, double>> m_percents; // an archive types few rates
+};
+
+const Figures &FigureReader::read(const ArchivedInvoice &invoice)
+{
+    Figures &figures = m_figures;
+    figures.taxTicked = false;
+    figures.subtotal = figures.shipping = figures.tax = figures.storedTax = figures.storedTotal = 0;
+    figures.taxes.clear();
+    figures.problem.clear();
     const bool storedTaxRead = ReadCents(invoice.total(TaxTotalRow), figures.storedTax);
     double subtotal = 0;
-    figures.readable = ReadCents(invoice.total(SubtotalRow), figures.subtotal)
-        && ReadNumber(StripDollar(invoice.total(SubtotalRow)).trimmed(), subtotal)
+    figures.readable = ReadSubtotal(invoice.total(SubtotalRow), figures.subtotal, subtotal)
         && ReadCents(invoice.total(ShippingRow), figures.shipping)
         && ReadCents(invoice.total(TotalRow), figures.storedTotal);
     if (!figures.readable) {
@@ -86,11 +105,11 @@ Figures FiguresOf(const ArchivedInvoice &invoice)
         double percent = 0;
         qint64 cents = 0;
         // Calculate skips a tax whose % does not read (and says so), so it adds nothing here.
-        if (!ReadNumber(tax.percent, percent) || !WholeCents(RoundMoney(percent / 100 * subtotal), cents)) {
+        if (!readPercent(tax.percent, percent) || !RoundMoneyCents(percent / 100 * subtotal, cents)) {
             percentsRead = false;
             continue;
         }
-        figures.taxes.push_back({tax.name, percent, cents});
+        figures.taxes.push_back({&tax.name, percent, cents});
         figures.tax += cents;
     }
     if (!percentsRead)
@@ -102,13 +121,30 @@ Figures FiguresOf(const ArchivedInvoice &invoice)
     return figures;
 }
 
+bool FigureReader::readPercent(const QString &text, double &percent)
+{
+    const auto found = m_percents.constFind(text);
+    if (found != m_percents.constEnd()) {
+        percent = found->second;
+        return found->first;
+    }
+    const bool read = ReadNumber(text, percent);
+    if (m_percents.size() < 1000)
+        m_percents.insert(text, {read, percent});
+    return read;
+}
+
 // What a period counts of one invoice: the whole of it, or the part of it its payments paid.
 struct Parts
 {
     qint64 subtotal = 0, shipping = 0;
     std::vector<qint64> taxes; // in the order of Figures::taxes
 
-    explicit Parts(std::size_t taxCount) : taxes(taxCount, 0) { }
+    void clear(std::size_t taxCount)
+    {
+        subtotal = shipping = 0;
+        taxes.assign(taxCount, 0);
+    }
     qint64 tax() const
     {
         qint64 sum = 0;
@@ -126,10 +162,11 @@ void PartsPaid(const Figures &figures, qint64 paid, Parts &parts)
 {
     const qint64 total = figures.total();
     if (total == 0 || paid == 0) {
-        parts = Parts(figures.taxes.size());
+        parts.clear(figures.taxes.size());
         return;
     }
     qint64 rest = paid;
+    parts.taxes.resize(figures.taxes.size());
     for (std::size_t i = 0; i < figures.taxes.size(); ++i) {
         parts.taxes[i] = RoundedQuotient(figures.taxes[i].cents, paid, total);
         rest -= parts.taxes[i];
@@ -138,13 +175,179 @@ void PartsPaid(const Figures &figures, qint64 paid, Parts &parts)
     parts.subtotal = rest - parts.shipping;
 }
 
-// One invoice's payments, by day, those whose date does not read last.
+using DayPaid = std::pair<QDate, qint64>; // a payment's day (invalid: its date does not read) and cents
+
+// What the report takes of one invoice's record in the book.
 struct CashRecord
 {
-    std::vector<std::pair<QDate, qint64>> payments;
+    int number = 0;
+    bool isVoid = false;
     bool paidInPeriod = false;
     bool unreadableDate = false;
+    std::size_t first = 0, count = 0; // its payments in the book's list
 };
+
+// What the report takes of Payments.json: the void invoices and, on the payment date, the
+// invoices with a payment in the period or one whose date does not read, each with its payments
+// by day, those whose date does not read last. The loader makes it on the thread that reads the
+// file, so that none of this work waits in the archive's pass.
+class CashBook
+{
+public:
+    CashBook(const ReportPeriod &period, ReportBasis basis) : m_period(period), m_basis(basis) { }
+
+    void take(const PaidRecord &paid);
+    // After the last record.
+    void finish();
+    const CashRecord *find(int number) const;
+    // Whether an invoice may count or be listed: on the payment date one with a record that is
+    // not void, on the invoice date any but a void one.
+    bool mayCount(int number) const
+    {
+        const CashRecord *record = find(number);
+        return m_basis == ReportBasis::PaymentDate ? record && !record->isVoid : !record || !record->isVoid;
+    }
+    std::size_t size() const { return m_records.size(); }
+    const DayPaid *paymentsOf(const CashRecord &record) const { return m_payments.data() + record.first; }
+
+private:
+    ReportPeriod m_period;
+    ReportBasis m_basis;
+    std::vector<CashRecord> m_records; // by number, once finished
+    std::vector<DayPaid> m_payments;
+    // By number, 1 + the place of its record, 0 for none: every invoice of the archive is looked up.
+    std::vector<std::uint32_t> m_places;
+};
+
+void CashBook::take(const PaidRecord &paid)
+{
+    CashRecord record;
+    record.number = paid.number;
+    record.isVoid = paid.isVoid;
+    if (!record.isVoid && m_basis == ReportBasis::PaymentDate) {
+        for (const DayPaid &payment : paid.payments) {
+            record.unreadableDate = record.unreadableDate || !payment.first.isValid();
+            record.paidInPeriod = record.paidInPeriod || m_period.contains(payment.first);
+        }
+        if (!record.paidInPeriod && !record.unreadableDate)
+            return;
+        record.first = m_payments.size();
+        record.count = paid.payments.size();
+        m_payments.insert(m_payments.end(), paid.payments.begin(), paid.payments.end());
+        const auto earlier = [](const DayPaid &a, const DayPaid &b) {
+            if (a.first.isValid() != b.first.isValid())
+                return a.first.isValid();
+            return a.first < b.first;
+        };
+        const auto begin = m_payments.begin() + static_cast<std::ptrdiff_t>(record.first);
+        if (!std::is_sorted(begin, m_payments.end(), earlier))
+            std::stable_sort(begin, m_payments.end(), earlier);
+    } else if (!record.isVoid) {
+        return; // on the invoice date only the void invoices matter
+    }
+    m_records.push_back(record);
+}
+
+void CashBook::finish()
+{
+    // A file lists its invoices by number, as they were written, unless edited by hand.
+    const auto byNumber = [](const CashRecord &a, const CashRecord &b) { return a.number < b.number; };
+    if (!std::is_sorted(m_records.begin(), m_records.end(), byNumber))
+        std::sort(m_records.begin(), m_records.end(), byNumber);
+    // A number beyond these is no archived invoice.
+    const auto archived
+        = [](const CashRecord &record) { return record.number >= 0 && record.number <= HighestInvoiceNumber; };
+    const auto last = std::find_if(m_records.rbegin(), m_records.rend(), archived);
+    if (last != m_records.rend())
+        m_places.assign(static_cast<std::size_t>(last->number) + 1, 0);
+    for (std::size_t at = 0; at < m_records.size(); ++at) {
+        if (archived(m_records[at]))
+            m_places[static_cast<std::size_t>(m_records[at].number)] = static_cast<std::uint32_t>(at + 1);
+    }
+}
+
+const CashRecord *CashBook::find(int number) const
+{
+    if (number >= 0 && number <= HighestInvoiceNumber) {
+        const auto at = static_cast<std::size_t>(number);
+        return at < m_places.size() && m_places[at] > 0 ? &m_records[m_places[at] - 1] : nullptr;
+    }
+    const auto found = std::lower_bound(m_records.begin(), m_records.end(), number,
+                                        [](const CashRecord &record, int n) { return record.number < n; });
+    return found != m_records.end() && found->number == number ? &*found : nullptr;
+}
+
+CashBook CashBookOf(const PaymentBook &book, const ReportPeriod &period, ReportBasis basis)
+{
+    CashBook cash(period, basis);
+    QHash<QString, QDate> days; // a book holds few distinct days for many payments
+    PaidRecord paid;
+    for (const auto &[number, record] : book.records) {
+        paid.number = number;
+        paid.isVoid = record.isVoid;
+        paid.payments.clear();
+        if (!record.isVoid && basis == ReportBasis::PaymentDate) {
+            for (const Payment &payment : record.payments) {
+                auto day = days.constFind(payment.date);
+                if (day == days.constEnd())
+                    day = days.insert(payment.date, ReadIsoDate(payment.date));
+                paid.payments.emplace_back(*day, payment.cents());
+            }
+        }
+        cash.take(paid);
+    }
+    cash.finish();
+    return cash;
+}
+
+// By day, then number. An archive most often numbers its invoices in the order of their dates,
+// and a period's invoices are dated on few days: out of order, they are dealt out to their days,
+// each moved once and in the order they came, and only a day whose invoices came out of number
+// order is sorted again. Days spread over more time than a table of them is worth are sorted as
+// a whole.
+void SortByDay(std::vector<ReportedInvoice> &invoices)
+{
+    const auto byDay = [](const ReportedInvoice &a, const ReportedInvoice &b) {
+        return a.day != b.day ? a.day < b.day : a.number < b.number;
+    };
+    if (std::is_sorted(invoices.begin(), invoices.end(), byDay))
+        return;
+    qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
+    for (const ReportedInvoice &invoice : invoices) {
+        if (invoice.day.isValid()) {
+            first = std::min(first, invoice.day.toJulianDay());
+            last = std::max(last, invoice.day.toJulianDay());
+        }
+    }
+    const qint64 days = first <= last ? last - first + 1 : 0;
+    if (days > 4 * static_cast<qint64>(invoices.size()) + 1000) {
+        std::stable_sort(invoices.begin(), invoices.end(), byDay);
+        return;
+    }
+    // Slot 0 is for the invoices without a readable day, which come first.
+    const auto slot = [&](const ReportedInvoice &invoice) {
+        return invoice.day.isValid() ? static_cast<std::size_t>(invoice.day.toJulianDay() - first) + 1 : 0;
+    };
+    std::vector<std::size_t> next(static_cast<std::size_t>(days) + 2, 0);
+    for (const ReportedInvoice &invoice : invoices)
+        ++next[slot(invoice) + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    std::vector<std::size_t> order(invoices.size());
+    for (std::size_t i = 0; i < invoices.size(); ++i)
+        order[next[slot(invoices[i])]++] = i;
+    std::vector<ReportedInvoice> sorted;
+    sorted.reserve(invoices.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(invoices[i]));
+    for (auto day = sorted.begin(); day != sorted.end();) {
+        const auto end
+            = std::find_if(day, sorted.end(), [&](const ReportedInvoice &invoice) { return invoice.day != day->day; });
+        if (!std::is_sorted(day, end, byDay))
+            std::stable_sort(day, end, byDay);
+        day = end;
+    }
+    invoices.swap(sorted);
+}
 
 QString HtmlRow(const QStringList &cells, bool header)
 {
@@ -177,10 +380,11 @@ struct TaxReportState
 {
     TaxReportState(const ReportPeriod &period, ReportBasis basis, const QLocale &locale);
 
-    void setBook(const PaymentBook &book);
-    // Whether the invoice may count or be listed, before the book is known.
-    bool mayMatter(const ArchivedInvoice &invoice) { return mayMatter(invoice.date); }
+    void setBook(CashBook &&book);
+    // Whether an invoice may count or be listed: before the book is known, by its date alone.
     bool mayMatter(const QString &date);
+    // Once the book is known, by its number.
+    bool mayMatter(int number) const;
     void add(const ArchivedInvoice &invoice);
     TaxReport finish();
 
@@ -188,7 +392,7 @@ private:
     ReportedInvoice reported(const ArchivedInvoice &invoice, const QDate &day, const Figures &figures) const;
     void count(const ArchivedInvoice &invoice, const QDate &day, const Figures &figures, const Parts &parts);
     void addToMonth(const QDate &day, qint64 cents);
-    QDate readIsoDate(const QString &text);
+    TaxLine &lineOf(const QString &name, double percent);
 
     struct LineKey
     {
@@ -201,64 +405,41 @@ private:
     };
 
     TaxReport m_report;
+    int m_firstYear = 0, m_firstMonth = 0; // of the period
     InvoiceDateReader m_dates;
-    QHash<QString, QDate> m_isoDates;
-    std::unordered_set<int> m_void;
-    std::unordered_map<int, CashRecord> m_cash;
+    CashBook m_book;
+    FigureReader m_figures;
+    Parts m_counted, m_before, m_after; // kept from one invoice to the next, for their memory
     std::map<LineKey, TaxLine> m_lines;
+    // The lines found so far, each with its name's text: the archive's reader shares one text
+    // for each name, so that most invoices' taxes find their line by the text itself.
+    struct KnownLine
+    {
+        QString name;
+        double percent;
+        TaxLine *line;
+    };
+    std::vector<KnownLine> m_known;
 };
 
-TaxReportState::TaxReportState(const ReportPeriod &period, ReportBasis basis, const QLocale &locale) : m_dates(locale)
+TaxReportState::TaxReportState(const ReportPeriod &period, ReportBasis basis, const QLocale &locale)
+    : m_dates(locale), m_book(period, basis)
 {
     m_report.period = period;
     m_report.basis = basis;
+    period.from.getDate(&m_firstYear, &m_firstMonth, nullptr);
     if (period.isValid()) {
         for (QDate month(period.from.year(), period.from.month(), 1); month <= period.to; month = month.addMonths(1))
             m_report.salesByMonth.emplace_back(month, 0);
     }
 }
 
-QDate TaxReportState::readIsoDate(const QString &text)
+void TaxReportState::setBook(CashBook &&book)
 {
-    // A book holds few distinct days for many payments.
-    const auto found = m_isoDates.constFind(text);
-    if (found != m_isoDates.constEnd())
-        return *found;
-    const QDate day = ReadIsoDate(text);
-    m_isoDates.insert(text, day);
-    return day;
-}
-
-void TaxReportState::setBook(const PaymentBook &book)
-{
-    for (const auto &[number, record] : book.records) {
-        if (record.isVoid) {
-            m_void.insert(number);
-            continue;
-        }
-        if (m_report.basis != ReportBasis::PaymentDate || record.payments.empty())
-            continue;
-        CashRecord cash;
-        for (const Payment &payment : record.payments) {
-            const QDate day = readIsoDate(payment.date);
-            cash.unreadableDate = cash.unreadableDate || !day.isValid();
-            cash.paidInPeriod = cash.paidInPeriod || m_report.period.contains(day);
-            cash.payments.emplace_back(day, payment.cents());
-        }
-        if (!cash.paidInPeriod && !cash.unreadableDate)
-            continue;
-        const auto earlier = [](const auto &a, const auto &b) {
-            if (a.first.isValid() != b.first.isValid())
-                return a.first.isValid();
-            return a.first < b.first;
-        };
-        if (!std::is_sorted(cash.payments.begin(), cash.payments.end(), earlier))
-            std::stable_sort(cash.payments.begin(), cash.payments.end(), earlier);
-        m_cash.emplace(number, std::move(cash));
-    }
-    // On this basis only invoices with a payment here are counted.
+    m_book = std::move(book);
+    // On the payment date only invoices with a record are counted.
     if (m_report.basis == ReportBasis::PaymentDate)
-        m_report.counted.reserve(m_cash.size());
+        m_report.counted.reserve(m_book.size());
 }
 
 bool TaxReportState::mayMatter(const QString &date)
@@ -267,6 +448,11 @@ bool TaxReportState::mayMatter(const QString &date)
         return true;
     const QDate day = m_dates.read(date);
     return !day.isValid() || m_report.period.contains(day);
+}
+
+bool TaxReportState::mayMatter(int number) const
+{
+    return m_book.mayCount(number);
 }
 
 ReportedInvoice TaxReportState::reported(const ArchivedInvoice &invoice, const QDate &day, const Figures &figures) const
@@ -287,9 +473,28 @@ ReportedInvoice TaxReportState::reported(const ArchivedInvoice &invoice, const Q
 
 void TaxReportState::addToMonth(const QDate &day, qint64 cents)
 {
-    const qint64 at = (day.year() - m_report.period.from.year()) * 12 + day.month() - m_report.period.from.month();
+    int year = 0, month = 0;
+    day.getDate(&year, &month, nullptr); // one conversion of the day, where year() and month() make two
+    const qint64 at = qint64(year - m_firstYear) * 12 + month - m_firstMonth;
     if (at >= 0 && at < static_cast<qint64>(m_report.salesByMonth.size()))
         m_report.salesByMonth[static_cast<std::size_t>(at)].second += cents;
+}
+
+TaxLine &TaxReportState::lineOf(const QString &name, double percent)
+{
+    // A text held here is not freed, so another text at its place holds the same characters.
+    for (const KnownLine &known : m_known) {
+        if (known.percent == percent && known.name.constData() == name.constData() && known.name.size() == name.size())
+            return *known.line;
+    }
+    TaxLine &line = m_lines[{name, percent}];
+    if (line.rate.isEmpty()) {
+        line.name = name;
+        line.rate = QuantityText(percent);
+    }
+    if (m_known.size() < 64)
+        m_known.push_back({name, percent, &line});
+    return line;
 }
 
 void TaxReportState::count(const ArchivedInvoice &invoice, const QDate &day, const Figures &figures, const Parts &parts)
@@ -308,15 +513,11 @@ void TaxReportState::count(const ArchivedInvoice &invoice, const QDate &day, con
         m_report.zeroRated += parts.subtotal;
     for (std::size_t i = 0; i < figures.taxes.size(); ++i) {
         const TaxFigure &tax = figures.taxes[i];
-        TaxLine &line = m_lines[{tax.name, tax.percent}];
-        if (line.rate.isEmpty()) {
-            line.name = tax.name;
-            line.rate = QuantityText(tax.percent);
-        }
+        TaxLine &line = lineOf(*tax.name, tax.percent);
         line.tax += parts.taxes[i];
         // A tax typed twice on one invoice taxes its subtotal twice but sells it once.
         const auto sameLine
-            = [&](const TaxFigure &other) { return other.name == tax.name && other.percent == tax.percent; };
+            = [&](const TaxFigure &other) { return *other.name == *tax.name && other.percent == tax.percent; };
         if (std::none_of(figures.taxes.begin(), figures.taxes.begin() + static_cast<std::ptrdiff_t>(i), sameLine)) {
             line.taxable += parts.subtotal;
             ++line.invoices;
@@ -328,21 +529,23 @@ void TaxReportState::count(const ArchivedInvoice &invoice, const QDate &day, con
 
 void TaxReportState::add(const ArchivedInvoice &invoice)
 {
-    if (m_void.count(invoice.number) > 0)
+    const CashRecord *record = m_book.find(invoice.number);
+    if (record && record->isVoid)
         return;
     if (m_report.basis == ReportBasis::InvoiceDate) {
         const QDate day = m_dates.read(invoice.date);
         if (!day.isValid()) {
-            ReportedInvoice unread = reported(invoice, day, FiguresOf(invoice));
+            ReportedInvoice unread = reported(invoice, day, m_figures.read(invoice));
             unread.reason = QStringLiteral("The date does not read as a date");
             m_report.noReadableDate.push_back(std::move(unread));
             return;
         }
         if (!m_report.period.contains(day))
             return;
-        const Figures figures = FiguresOf(invoice);
+        const Figures &figures = m_figures.read(invoice);
         if (figures.readable) {
-            Parts whole(figures.taxes.size());
+            Parts &whole = m_counted;
+            whole.clear(figures.taxes.size());
             whole.subtotal = figures.subtotal;
             whole.shipping = figures.shipping;
             for (std::size_t i = 0; i < figures.taxes.size(); ++i)
@@ -355,12 +558,11 @@ void TaxReportState::add(const ArchivedInvoice &invoice)
         return;
     }
 
-    const auto found = m_cash.find(invoice.number);
-    if (found == m_cash.end())
+    if (!record)
         return;
-    const CashRecord &cash = found->second;
+    const CashRecord &cash = *record;
     const QDate day = m_dates.read(invoice.date);
-    const Figures figures = FiguresOf(invoice);
+    const Figures &figures = m_figures.read(invoice);
     if (cash.unreadableDate) {
         ReportedInvoice unread = reported(invoice, day, figures);
         unread.reason = QStringLiteral("A payment's date does not read as a date");
@@ -373,9 +575,13 @@ void TaxReportState::add(const ArchivedInvoice &invoice)
         // invoice; what is paid beyond the total (or refunded below nothing) sells nothing.
         const qint64 total = figures.total();
         const qint64 low = std::min<qint64>(0, total), high = std::max<qint64>(0, total);
-        Parts inPeriod(figures.taxes.size()), before(figures.taxes.size()), after(figures.taxes.size());
+        Parts &inPeriod = m_counted, &before = m_before, &after = m_after;
+        for (Parts *parts : {&inPeriod, &before, &after})
+            parts->clear(figures.taxes.size());
         qint64 paid = 0;
-        for (const auto &[paidOn, cents] : cash.payments) {
+        const DayPaid *payments = m_book.paymentsOf(cash);
+        for (std::size_t i = 0; i < cash.count; ++i) {
+            const auto &[paidOn, cents] = payments[i];
             paid += cents;
             PartsPaid(figures, std::clamp(paid, low, high), after);
             if (m_report.period.contains(paidOn)) {
@@ -399,10 +605,7 @@ TaxReport TaxReportState::finish()
     for (const auto &entry : m_lines)
         m_report.taxes.push_back(entry.second);
     m_report.totalInvoiced = m_report.salesExcludingTax + m_report.shipping + m_report.tax;
-    const auto byDay = [](const ReportedInvoice &a, const ReportedInvoice &b) {
-        return a.day != b.day ? a.day < b.day : a.number < b.number;
-    };
-    std::stable_sort(m_report.counted.begin(), m_report.counted.end(), byDay);
+    SortByDay(m_report.counted);
     return std::move(m_report);
 }
 
@@ -410,7 +613,7 @@ TaxReportBuilder::TaxReportBuilder(const ReportPeriod &period, ReportBasis basis
                                    const QLocale &locale)
     : m_state(std::make_unique<TaxReportState>(period, basis, locale))
 {
-    m_state->setBook(book);
+    m_state->setBook(CashBookOf(book, period, basis));
 }
 
 TaxReportBuilder::~TaxReportBuilder() = default;
@@ -430,42 +633,55 @@ TaxReport TaxReportBuilder::finish()
 TaxReport LoadTaxReport(const QString &archiveFile, const QString &paymentsFile, const ReportPeriod &period,
                         ReportBasis basis, const QLocale &locale)
 {
-    std::future<PaymentBook> book = std::async(std::launch::async, [&] { return LoadPaymentBook(paymentsFile); });
+    // Asked as each invoice starts, which asking the future would cost more. Set also when the
+    // file fails, so that its error ends the archive's reading at once.
+    std::atomic<bool> bookDone {false};
+    std::future<CashBook> book = std::async(std::launch::async, [&] {
+        struct Done
+        {
+            std::atomic<bool> &done;
+            ~Done() { done.store(true, std::memory_order_release); }
+        };
+        const Done done {bookDone};
+        CashBook cash(period, basis);
+        ReadPaidRecords(paymentsFile, [&](const PaidRecord &record) { cash.take(record); });
+        cash.finish();
+        return cash;
+    });
     TaxReportState state(period, basis, locale);
-    // Invoices read before the book is in wait for it, kept without what the report never shows.
+    // Invoices read before the book is in wait for it; they hold only what the report reads.
     std::vector<ArchivedInvoice> waiting;
     bool haveBook = false;
-    const auto takeBook = [&] {
-        state.setBook(OnFile(paymentsFile, [&] { return book.get(); }));
+    const auto bookIn = [&] {
+        if (haveBook || !bookDone.load(std::memory_order_acquire))
+            return haveBook;
+        state.setBook(book.get());
         haveBook = true;
         for (const ArchivedInvoice &invoice : waiting)
             state.add(invoice);
         std::vector<ArchivedInvoice>().swap(waiting);
+        return true;
     };
     // A failure of the archive leaves through the future's end, which waits for the book.
     OnFile(archiveFile, [&] {
         ReadArchivedInvoices(
-            archiveFile, ArchivedTaxes | ArchivedBlocks,
+            archiveFile, ArchivedTaxes | ArchivedCustomerLine,
             [&](const ArchivedInvoice &invoice) {
-                if (!haveBook && book.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-                    takeBook();
-                if (haveBook) {
+                if (bookIn()) {
                     state.add(invoice);
-                } else if (state.mayMatter(invoice)) {
-                    ArchivedInvoice kept;
-                    kept.number = invoice.number;
-                    kept.date = invoice.date;
-                    kept.customerInfo = FirstLineOf(invoice.customerInfo);
-                    kept.totals = invoice.totals;
-                    kept.taxes = invoice.taxes;
-                    waiting.push_back(std::move(kept));
+                } else if (state.mayMatter(invoice.date)) {
+                    waiting.push_back(invoice);
                 }
             },
             // On the invoice date only the period's invoices and those without a readable date count.
-            [&](const QString &date) { return state.mayMatter(date); });
+            [&](const QString &date) { return state.mayMatter(date); },
+            // Once the book is in, on the payment date only the invoices paid in the period count.
+            [&](int number) { return !bookIn() || state.mayMatter(number); });
     });
-    if (!haveBook)
-        takeBook();
+    if (!haveBook) {
+        book.wait();
+        bookIn();
+    }
     return state.finish();
 }
 

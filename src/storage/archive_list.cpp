@@ -3,11 +3,11 @@
 #include "invoice/invoice_design.h"
 #include "storage/json_config.h"
 #include "storage/json_document.h"
+#include "storage/shared_texts.h"
 
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
-#include <unordered_map>
 
 namespace tally {
 
@@ -64,29 +64,6 @@ QString LineAt(const QString &text, int index)
     }
     return QString();
 }
-
-// The texts that many invoices repeat, dates and the first lines of customer blocks, made one
-// QString each and shared by every entry that holds them: a text of its own for each invoice
-// costs fresh memory for every one. An archive with a great many distinct texts stops sharing
-// more of them, so that the table stays small.
-class SharedTexts
-{
-public:
-    QString text(const std::string &utf8)
-    {
-        const auto found = m_texts.find(utf8);
-        if (found != m_texts.end())
-            return found->second;
-        QString text = FromUtf8(utf8);
-        if (m_texts.size() < MaxTexts)
-            m_texts.emplace(utf8, text);
-        return text;
-    }
-
-private:
-    static constexpr std::size_t MaxTexts = 10000;
-    std::unordered_map<std::string, QString> m_texts;
-};
 
 std::string_view NameOf(const JsonDocument &doc, const Node &member, std::string &decoded)
 {

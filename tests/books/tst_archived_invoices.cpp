@@ -1,4 +1,5 @@
 #include "books/archived_invoices.h"
+#include "books/reuse_index.h"
 #include "invoice/invoice_design.h"
 #include "storage/json_config.h"
 #include "storage/store_error.h"
@@ -18,6 +19,9 @@ private slots:
     void readsListsInEveryForm();
     void decodesOnlyThePartsAskedFor();
     void passesOnOnlyTheDatesWanted();
+    void passesOnOnlyTheNumbersWanted();
+    void customerLineAlone_data();
+    void customerLineAlone();
     void missingAndDamagedArchives();
 };
 
@@ -235,6 +239,108 @@ void TestArchivedInvoices::passesOnOnlyTheDatesWanted()
     const auto dated = numbersWanted([](const QString &date) { return !date.isEmpty(); });
     QCOMPARE(dated.first, QList<int>({1, 2, 3}));
     QCOMPARE(dated.second, QStringList({"$1.00", "$2.00", QString()}));
+}
+
+// A refused number passes on nothing of its invoice, and nothing of it is left over for the next
+// one; the numbers are asked in archive order, as each invoice starts, and only invoices' numbers.
+void TestArchivedInvoices::passesOnOnlyTheNumbersWanted()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Projects.json");
+    QVERIFY(WriteText(file, R"({ "5" : { "date" : "2026-01-05", "customer_info" : "Five\r\nx",
+                                "taxes" : { "name" : ["Tax", "GST"], "percent" : ["%", "5"], "check" : ["", "1"] },
+                                "totals" : ["$5.00", "$0.25", "$0.00", "$5.25"] },
+                         "notes" : { "date" : "2026-01-01" },
+                         "2" : { "date" : "2026-01-02", "totals" : ["$2.00"] },
+                         "9" : { "customer_info" : "Nine", "date" : "2026-03-09",
+                                 "taxes" : { "name" : ["Tax", "PST"], "percent" : ["%", "7"], "check" : ["", "1"] },
+                                 "totals" : ["$9.00", "$0.63", "$0.00", "$9.63"] },
+                         "4" : { "date" : "2026-02-04" } })"));
+    const auto read
+        = [&](const std::function<bool(const QString &)> &wantedDate, const std::function<bool(int)> &wantedNumber) {
+              QStringList invoices;
+              ReadArchivedInvoices(
+                  file, ArchivedTaxes | ArchivedBlocks,
+                  [&](const ArchivedInvoice &invoice) {
+                      invoices << QStringList {QString::number(invoice.number), invoice.date,
+                                               FirstLineOf(invoice.customerInfo), invoice.totals.join(' '),
+                                               Taxes(invoice).join(' ')}
+                                      .join('|');
+                  },
+                  wantedDate, wantedNumber);
+              return invoices;
+          };
+    const QStringList all = read({}, {});
+    QCOMPARE(all.size(), 4);
+    QCOMPARE(all[0], QString("5|2026-01-05|Five|$5.00 $0.25 $0.00 $5.25|GST 5"));
+
+    QList<int> asked;
+    const QStringList odd = read({}, [&](int number) {
+        asked << number;
+        return number % 2 == 1;
+    });
+    QCOMPARE(asked, QList<int>({5, 2, 9, 4}));
+    QCOMPARE(odd, QStringList({all[0], all[2]}));
+
+    // The answer may change as the archive is read: here from the third invoice on.
+    int seen = 0;
+    const QStringList firstTwo = read({}, [&](int) { return ++seen <= 2; });
+    QCOMPARE(firstTwo, QStringList({all[0], all[1]}));
+    QCOMPARE(seen, 4);
+
+    // Both filters: a number refused is not judged by its date.
+    QStringList datesAsked;
+    const QStringList both = read(
+        [&](const QString &date) {
+            datesAsked << date;
+            return date != "2026-01-05";
+        },
+        [](int number) { return number != 9; });
+    QCOMPARE(datesAsked, QStringList({"2026-01-05", "2026-01-02", "2026-02-04"}));
+    QCOMPARE(both, QStringList({all[1], all[3]}));
+}
+
+void TestArchivedInvoices::customerLineAlone_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // the customer_info member's value as written, or nothing
+    QTest::addColumn<QString>("line");
+
+    QTest::addRow("as the program writes it") << QByteArray("\"Acme Ltd\\r\\nPhone: 555\\r\\nFax:\"") << "Acme Ltd";
+    QTest::addRow("line feeds") << QByteArray("\"Acme\\nPhone\"") << "Acme";
+    QTest::addRow("carriage returns") << QByteArray("\"Acme\\rPhone\"") << "Acme";
+    QTest::addRow("one line") << QByteArray("\"Acme\"") << "Acme";
+    QTest::addRow("an empty first line") << QByteArray("\"\\r\\nAcme\"") << "";
+    QTest::addRow("escaped") << QByteArray("\"\\u00c9lan \\u0026 Co\\r\\nx\"") << QString::fromUtf8("Élan & Co");
+    QTest::addRow("written as a number") << QByteArray("42") << "42";
+    QTest::addRow("null") << QByteArray("null") << "Customer Name";
+    QTest::addRow("a list") << QByteArray("[\"Acme\", \"Phone\"]") << "Customer Name";
+    QTest::addRow("missing") << QByteArray() << "Customer Name";
+}
+
+// The customer's name as the block would show it first, without the rest of the block or the
+// shipping block.
+void TestArchivedInvoices::customerLineAlone()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, line);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Projects.json");
+    const QByteArray member = stored.isNull() ? QByteArray() : "\"customer_info\" : " + stored + ", ";
+    QVERIFY(WriteText(file,
+                      "{ \"1\" : { " + member
+                          + "\"shipping_info\" : \"Dock 4\", \"date\" : \"2026-01-01\" },"
+                            " \"2\" : { \"customer_info\" : \"Other\\r\\nx\" } }"));
+    const std::vector<ArchivedInvoice> lines = ReadAll(file, ArchivedCustomerLine);
+    QCOMPARE(lines.size(), std::size_t(2));
+    QCOMPARE(lines[0].customerInfo, line);
+    QVERIFY(lines[0].shippingInfo.isEmpty());
+    QCOMPARE(lines[0].date, QString("2026-01-01"));
+    QCOMPARE(lines[1].customerInfo, QString("Other"));
+    // The first line of the whole block, as a report would take it.
+    const std::vector<ArchivedInvoice> blocks = ReadAll(file, ArchivedBlocks);
+    QCOMPARE(FirstLineOf(blocks.at(0).customerInfo), line);
+    QCOMPARE(blocks.at(0).shippingInfo, QString("Dock 4"));
 }
 
 void TestArchivedInvoices::missingAndDamagedArchives()

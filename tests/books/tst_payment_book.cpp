@@ -1,10 +1,17 @@
 #include "books/cents.h"
 #include "books/payment_book.h"
+#include "books/report_period.h"
+#include "invoice/money_text.h"
 #include "storage/store_error.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 
 using namespace tally;
 
@@ -47,6 +54,26 @@ QString Described(const PaymentBook &book)
     return lines.join('\n');
 }
 
+// "7 void: 2026-12-01 10000, - 0": a record as a report reads it, "-" for a day that does not read.
+QString Described(int number, bool isVoid, const std::vector<std::pair<QDate, qint64>> &payments)
+{
+    QStringList paid;
+    for (const auto &[day, cents] : payments)
+        paid << (day.isValid() ? day.toString(Qt::ISODate) : QStringLiteral("-")) + ' ' + QString::number(cents);
+    return QStringLiteral("%1%2:%3")
+        .arg(number)
+        .arg(isVoid ? QStringLiteral(" void") : QString())
+        .arg(paid.isEmpty() ? QString() : ' ' + paid.join(QStringLiteral(", ")));
+}
+
+QString Described(int number, const PaymentRecord &record)
+{
+    std::vector<std::pair<QDate, qint64>> payments;
+    for (const Payment &payment : record.payments)
+        payments.emplace_back(ReadIsoDate(payment.date), payment.cents());
+    return Described(number, record.isVoid, payments);
+}
+
 } // namespace
 
 class TestPaymentBook : public QObject
@@ -56,12 +83,17 @@ class TestPaymentBook : public QObject
 private slots:
     void cents_data();
     void cents();
+    void roundMoneyCents_data();
+    void roundMoneyCents();
+    void roundMoneyCentsAsMoneyTextRounds();
     void writesTheFileLayout();
     void keepsWhatItDoesNotChange();
     void readsBackWhatItWrote();
     void readsHandEditedFiles_data();
     void readsHandEditedFiles();
     void damagedFileNamesItselfAndStaysWhole();
+    void paidRecordsAsTheBookReadsThem_data();
+    void paidRecordsAsTheBookReadsThem();
 };
 
 void TestPaymentBook::cents_data()
@@ -70,16 +102,23 @@ void TestPaymentBook::cents_data()
     QTest::addColumn<bool>("reads");
     QTest::addColumn<qint64>("cents");
     QTest::addColumn<QString>("formatted");
+    QTest::addColumn<bool>("plain"); // as the program writes amounts, read without a double
 
-    QTest::addRow("money text") << "$112.00" << true << qint64(11200) << "$112.00";
-    QTest::addRow("plain number") << "12.5" << true << qint64(1250) << "$12.50";
-    QTest::addRow("half cent up") << "$0.125" << true << qint64(13) << "$0.13";
-    QTest::addRow("1.005 as read") << "1.005" << true << qint64(101) << "$1.01";
-    QTest::addRow("negative") << "$-0.05" << true << qint64(-5) << "$-0.05";
-    QTest::addRow("large") << "$12345678901234.56" << true << qint64(1234567890123456) << "$12345678901234.56";
-    QTest::addRow("comma") << "12,50" << false << qint64(0) << "$0.00";
-    QTest::addRow("empty") << "" << false << qint64(0) << "$0.00";
-    QTest::addRow("too large for cents") << "1e300" << false << qint64(0) << "$0.00";
+    QTest::addRow("money text") << "$112.00" << true << qint64(11200) << "$112.00" << true;
+    QTest::addRow("plain number") << "12.5" << true << qint64(1250) << "$12.50" << true;
+    QTest::addRow("half cent up") << "$0.125" << true << qint64(13) << "$0.13" << false;
+    QTest::addRow("1.005 as read") << "1.005" << true << qint64(101) << "$1.01" << false;
+    QTest::addRow("negative") << "$-0.05" << true << qint64(-5) << "$-0.05" << true;
+    QTest::addRow("large") << "$12345678901234.56" << true << qint64(1234567890123456) << "$12345678901234.56" << true;
+    QTest::addRow("comma") << "12,50" << false << qint64(0) << "$0.00" << false;
+    QTest::addRow("empty") << "" << false << qint64(0) << "$0.00" << false;
+    QTest::addRow("too large for cents") << "1e300" << false << qint64(0) << "$0.00" << false;
+    QTest::addRow("a point without decimals") << "5." << true << qint64(500) << "$5.00" << true;
+    QTest::addRow("leading blank") << " $5" << true << qint64(500) << "$5.00" << false;
+    QTest::addRow("two dollar signs") << "$$5" << true << qint64(500) << "$5.00" << false;
+    QTest::addRow("digits of another script") << QString::fromUtf8("٥") << false << qint64(0) << "$0.00" << false;
+    QTest::addRow("sixteen digits, beyond a double's cents")
+        << "$1234567890123456" << false << qint64(0) << "$0.00" << false;
 }
 
 void TestPaymentBook::cents()
@@ -88,10 +127,78 @@ void TestPaymentBook::cents()
     QFETCH(bool, reads);
     QFETCH(qint64, cents);
     QFETCH(QString, formatted);
+    QFETCH(bool, plain);
     qint64 read = -1;
     QCOMPARE(ReadCents(text, read), reads);
     QCOMPARE(read, cents);
     QCOMPARE(CentsText(read), formatted);
+    qint64 plainRead = -1;
+    QCOMPARE(ReadPlainCents(text, plainRead), plain);
+    if (plain)
+        QCOMPARE(plainRead, cents);
+}
+
+void TestPaymentBook::roundMoneyCents_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<qint64>("cents");
+
+    QTest::addRow("a half cent, away from zero") << 0.125 << true << qint64(13);
+    QTest::addRow("below zero") << -0.125 << true << qint64(-13);
+    // The double below 1.005 is 1.00499999999999989…; its 15 digits read 1.005.
+    QTest::addRow("1.005 as a person reads it") << 1.005 << true << qint64(101);
+    QTest::addRow("2.675 likewise") << 2.675 << true << qint64(268);
+    QTest::addRow("1.005 × 3 = 3.0149999999999997") << 1.005 * 3 << true << qint64(302);
+    QTest::addRow("5 %% of 20.10") << 5.0 / 100 * 20.1 << true << qint64(101);
+    QTest::addRow("just below a half cent") << 1.0049 << true << qint64(100);
+    QTest::addRow("a half cent of ten billions") << 12345678901.235 << true << qint64(1234567890124);
+    QTest::addRow("beyond 10^11") << 123456789012.345 << true << qint64(12345678901235);
+    QTest::addRow("every cent a double holds") << 90000000000000.0 << true << qint64(9000000000000000);
+    QTest::addRow("too large for cents") << 1e17 << false << qint64(-1);
+    QTest::addRow("zero") << 0.0 << true << qint64(0);
+    QTest::addRow("zero below") << -0.0 << true << qint64(0);
+    QTest::addRow("infinite") << std::numeric_limits<double>::infinity() << false << qint64(-1);
+    QTest::addRow("no number") << std::numeric_limits<double>::quiet_NaN() << false << qint64(-1);
+}
+
+void TestPaymentBook::roundMoneyCents()
+{
+    QFETCH(double, value);
+    QFETCH(bool, reads);
+    QFETCH(qint64, cents);
+    qint64 rounded = -1;
+    QCOMPARE(RoundMoneyCents(value, rounded), reads);
+    QCOMPARE(rounded, cents);
+}
+
+// Taxes at the rates people type on amounts of every size, and values of every size near a half
+// cent and far from one, round to the cents MoneyText writes.
+void TestPaymentBook::roundMoneyCentsAsMoneyTextRounds()
+{
+    int differing = 0;
+    QString first;
+    const auto check = [&](double value) {
+        qint64 written = 0, rounded = 0;
+        QVERIFY(ReadPlainCents(MoneyText(value), written));
+        if (!RoundMoneyCents(value, rounded) || rounded != written) {
+            if (differing++ == 0)
+                first = QStringLiteral("%1: %2, MoneyText %3").arg(value, 0, 'g', 17).arg(rounded).arg(written);
+        }
+    };
+    for (const double percent : {5.0, 7.0, 9.975, 13.0, 14.975, 0.5, 8.25, 12.5, 19.6, 33.333}) {
+        for (qint64 cents = -5000; cents <= 30000; ++cents)
+            check(percent / 100 * (static_cast<double>(cents) / 100));
+    }
+    std::mt19937_64 random(20260101);
+    std::uniform_real_distribution<double> exponent(-4, 12.9), sign(-1, 1);
+    for (int i = 0; i < 100000; ++i) {
+        const double value = sign(random) * std::pow(10.0, exponent(random));
+        check(value);
+        check(std::round(value * 1000) / 1000); // a third decimal: many halves
+        check(std::round(value * 100) / 100 + 0.005);
+    }
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 differ, the first %2").arg(differing).arg(first)));
 }
 
 void TestPaymentBook::writesTheFileLayout()
@@ -181,6 +288,9 @@ void TestPaymentBook::readsBackWhatItWrote()
     QTemporaryDir dir;
     const QString file = PaymentsFile(dir.path() + QLatin1Char('/'));
     QCOMPARE(LoadPaymentBook(file).records.size(), std::size_t(0)); // a missing file is an empty book
+    int missingRead = 0;
+    ReadPaidRecords(file, [&](const PaidRecord &) { ++missingRead; });
+    QCOMPARE(missingRead, 0);
     PaymentRecord record;
     record.terms = 0;
     record.voidReason = QStringLiteral("Zeile 1\r\nZeile 2 ü");
@@ -294,6 +404,13 @@ void TestPaymentBook::damagedFileNamesItselfAndStaysWhole()
         QVERIFY(error.message().contains(QLatin1String("Error at line")));
     }
     try {
+        ReadPaidRecords(file, [](const PaidRecord &) {});
+        QFAIL("a damaged file was read for its payments");
+    } catch (const StoreError &error) {
+        QVERIFY2(error.message().startsWith(file + QLatin1Char('\n')), qPrintable(error.message()));
+        QVERIFY(error.message().contains(QLatin1String("Error at line")));
+    }
+    try {
         PaymentsStore store(file);
         store.put(8, PaymentRecord());
         store.flush();
@@ -302,6 +419,77 @@ void TestPaymentBook::damagedFileNamesItselfAndStaysWhole()
         QVERIFY2(error.message().startsWith(file), qPrintable(error.message()));
     }
     QCOMPARE(ReadAll(file), damaged);
+}
+
+void TestPaymentBook::paidRecordsAsTheBookReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("records"); // in the file's order
+
+    QTest::addRow("as the program writes it") << QByteArray(R"({ "defaults" : { "terms" : 30 },
+  "7" : { "terms" : 14, "void" : false, "void_reason" : "",
+          "payments" : [ { "date" : "2026-12-01", "amount" : "$100.00", "method" : "Cheque", "reference" : "1041" },
+                         { "date" : "2026-12-02", "amount" : "$12.00", "method" : "Cash", "reference" : "" } ] },
+  "3" : { "terms" : 30, "void" : true, "void_reason" : "Sent twice", "payments" : [ ] },
+  "12" : { "terms" : 30, "void" : false, "void_reason" : "", "payments" : [ ] } })")
+                                              << QStringList {"7: 2026-12-01 10000, 2026-12-02 1200", "3 void:", "12:"};
+    QTest::addRow("edited by hand") << QByteArray(R"(// kept by hand
+{ '5' : { 'payments' : [ { 'amount' : '$-3.50', 'd\u0061te' : '2026-02-01', 'note' : 'refund' } ],
+          "v\u006fid" : true, /* later */ 'terms' : 7 },
+  "9" : { "payments" : [ { "date" : "2026-02-03", "amount" : " 12.5" } ] } })")
+                                    << QStringList {"5 void: 2026-02-01 -350", "9: 2026-02-03 1250"};
+    QTest::addRow("kinds that read as nothing") << QByteArray(
+        R"({ "1" : { "void" : "true", "payments" : [ 5, null, "x", [ { "date" : "2026-01-01" } ],
+                                                { "date" : null, "amount" : 12.5 }, { } ] },
+  "2" : { "void" : 1, "payments" : { "0" : { "date" : "2026-01-01", "amount" : "$1.00" } } },
+  "3" : { "payments" : [ { "date" : { "day" : "2026-01-01" }, "amount" : [ "$1.00" ],
+                           "more" : { "date" : "2027-01-01", "amount" : "$9.00" } } ] } })")
+                                                << QStringList {"1: - 0, - 0", "2:", "3: - 0"};
+    QTest::addRow("dates and amounts that do not read")
+        << QByteArray(R"({ "4" : { "payments" : [ { "date" : "03/02/2026", "amount" : "12,50" },
+                                          { "date" : "2026-2-3", "amount" : "1e2" },
+                                          { "amount" : "$1.00" }, { "date" : "2026-02-30", "amount" : "five" },
+                                          { "date" : "2026-02-28", "amount" : "$1.005" } ] } })")
+        << QStringList {"4: - 0, - 10000, - 100, - 0, 2026-02-28 101"};
+    QTest::addRow("members that are no invoice") << QByteArray(
+        R"({ "defaults" : { "terms" : 15, "payments" : [ { "date" : "2026-01-01", "amount" : "$1" } ] },
+  "notes" : { "payments" : [ { "date" : "2026-01-01", "amount" : "$1.00" } ] },
+  "007" : { "payments" : [ { "date" : "2026-01-01", "amount" : "$1.00" } ] },
+  "0" : { "void" : true }, "100001" : { "void" : true }, "8" : "not a record", "10" : [ { "void" : true } ],
+  "11" : { "payments" : [ { "date" : "2026-01-01", "amount" : "$2.00" } ] } })")
+                                                 << QStringList {"11: 2026-01-01 200"};
+    QTest::addRow("records out of order, payments not by day")
+        << QByteArray(R"({ "30" : { "payments" : [ { "date" : "2026-03-02", "amount" : "$2.00" },
+                                           { "date" : "2026-01-02", "amount" : "$1.00" } ] },
+  "100000" : { "void" : true }, "1" : { "payments" : [ { "date" : "2026-01-01", "amount" : "$0.01" } ] } })")
+        << QStringList {"30: 2026-03-02 200, 2026-01-02 100", "100000 void:", "1: 2026-01-01 1"};
+}
+
+// The report's reading of the file gives what the book gives of each record, dates read as ISO
+// days and amounts as cents, whatever the file holds.
+void TestPaymentBook::paidRecordsAsTheBookReadsThem()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, records);
+
+    QTemporaryDir dir;
+    const QString file = PaymentsFile(dir.path() + QLatin1Char('/'));
+    WriteAll(file, text);
+    QStringList read;
+    ReadPaidRecords(
+        file, [&](const PaidRecord &record) { read << Described(record.number, record.isVoid, record.payments); });
+    QCOMPARE(read, records);
+
+    const PaymentBook book = LoadPaymentBook(file);
+    QStringList fromBook;
+    for (const auto &[number, record] : book.records)
+        fromBook << Described(number, record);
+    QStringList sorted = read;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return a.section(QLatin1Char(':'), 0, 0).section(' ', 0, 0).toInt()
+            < b.section(QLatin1Char(':'), 0, 0).section(' ', 0, 0).toInt();
+    });
+    QCOMPARE(sorted, fromBook);
 }
 
 QTEST_GUILESS_MAIN(TestPaymentBook)

@@ -2,6 +2,7 @@
 #include "books/payment_book.h"
 #include "books/report_period.h"
 #include "books/tax_report.h"
+#include "invoice/money_text.h"
 #include "storage/json_config.h"
 #include "storage/store_error.h"
 
@@ -145,6 +146,31 @@ QString Amounts(const ReportedInvoice &invoice)
         .join('|');
 }
 
+// All of a report, for comparing two.
+QStringList ReportText(const TaxReport &report)
+{
+    QStringList text = TaxRows(report);
+    text << QStringList {DecimalText(report.salesExcludingTax), DecimalText(report.zeroRated),
+                         DecimalText(report.shipping),          DecimalText(report.tax),
+                         DecimalText(report.totalInvoiced),     QString::number(report.invoiceCount)}
+                .join('|');
+    for (const auto *list : {&report.counted, &report.needsRecalculating, &report.noReadableDate}) {
+        text << QStringLiteral("--");
+        for (const ReportedInvoice &invoice : *list)
+            text << QStringList {QString::number(invoice.number),
+                                 invoice.date,
+                                 invoice.day.toString(Qt::ISODate),
+                                 invoice.customer,
+                                 Amounts(invoice),
+                                 DecimalText(invoice.storedTax),
+                                 invoice.reason}
+                        .join('|');
+    }
+    for (const auto &[month, cents] : report.salesByMonth)
+        text << month.toString(Qt::ISODate) + ' ' + DecimalText(cents);
+    return text;
+}
+
 // What every report holds to, whatever its invoices: its parts add up to its totals.
 void CheckAddsUp(const TaxReport &report)
 {
@@ -180,6 +206,10 @@ private slots:
     void figures();
     void cashShares_data();
     void cashShares();
+    void taxesAsCalculateComputesThem();
+    void countedByDayThenNumber_data();
+    void countedByDayThenNumber();
+    void loaderReadsTheBookAsTheBuilder();
     void csvText();
     void csvForSpreadsheets();
     void htmlShowsWhatIsSetApart();
@@ -313,9 +343,13 @@ void TestTaxReport::cashShares()
     for (const QString &payment : payments)
         book.records[21].payments.push_back(Paid(payment.section('|', 0, 0), payment.section('|', 1, 1)));
 
-    const TaxReport report
-        = BuildFrom(archive, {QDate(2026, 1, 1), QDate(2026, 1, 31)}, ReportBasis::PaymentDate, book);
+    const ReportPeriod january {QDate(2026, 1, 1), QDate(2026, 1, 31)};
+    const TaxReport report = BuildFrom(archive, january, ReportBasis::PaymentDate, book);
     CheckAddsUp(report);
+    // The loader reads the same payments from the file.
+    const QString paymentsFile = dir.filePath("Payments.json");
+    WritePayments(paymentsFile, book);
+    QCOMPARE(ReportText(LoadTaxReport(archive, paymentsFile, january, ReportBasis::PaymentDate)), ReportText(report));
     if (counted.isEmpty()) {
         QCOMPARE(report.invoiceCount, 0);
         QVERIFY(report.taxes.empty());
@@ -328,6 +362,150 @@ void TestTaxReport::cashShares()
                  .join('|'),
              counted);
     QCOMPARE(report.taxes[0].taxable, report.salesExcludingTax);
+}
+
+// Each tax is what Calculate makes of the Subtotal as typed: its % of the Subtotal read as a
+// number, rounded as money is rounded, whether the Subtotal is written the program's way or not.
+void TestTaxReport::taxesAsCalculateComputesThem()
+{
+    const QStringList subtotals {"$20.10",          "20.1",         "$33.33",  "$0.01", "$0.10",  "$0.30",   "$1.15",
+                                 "$2.675",          "$1234567.89",  "$-33.33", "-0.00", "$0.00",  " $20.10", "$1e2",
+                                 "$12345678901.23", "$99999999.99", "$0.5",    "7",     "$1.005", "$14.99"};
+    const QStringList rates {"5", "7", "9.975", "14.975", "0.5", "13", "8.25", "5.0"};
+    QList<Invoice> invoices;
+    QList<qint64> expected;
+    for (const QString &subtotal : subtotals) {
+        for (const QString &rate : rates) {
+            double amount = 0, percent = 0;
+            QVERIFY(ReadNumber(StripDollar(subtotal).trimmed(), amount));
+            QVERIFY(ReadNumber(rate, percent));
+            const double tax = RoundMoney(percent / 100 * amount);
+            expected << static_cast<qint64>(std::llround(tax * 100));
+            invoices.push_back({static_cast<int>(invoices.size()) + 1,
+                                "2026-01-10",
+                                "Acme",
+                                {{"T", rate}},
+                                {subtotal, MoneyText(tax), "$0.00", MoneyText(amount + tax)}});
+        }
+    }
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("Projects.json");
+    WriteArchive(archive, invoices);
+    const TaxReport report = BuildFrom(archive, FirstQuarter, ReportBasis::InvoiceDate, PaymentBook());
+    QCOMPARE(report.counted.size(), static_cast<std::size_t>(invoices.size()));
+    for (const ReportedInvoice &invoice : report.counted) {
+        const qsizetype at = invoice.number - 1;
+        QVERIFY2(invoice.tax == expected.at(at),
+                 qPrintable(QStringLiteral("%1 at %2: %3, not %4")
+                                .arg(invoices.at(at).totals.at(0), invoices.at(at).taxes.at(0).percent)
+                                .arg(invoice.tax)
+                                .arg(expected.at(at))));
+    }
+    CheckAddsUp(report);
+}
+
+void TestTaxReport::countedByDayThenNumber_data()
+{
+    QTest::addColumn<QStringList>("archived"); // number|date, in archive order
+    QTest::addColumn<QList<int>>("counted");
+
+    QTest::addRow("in order already") << QStringList {"1|2026-01-02", "2|2026-01-02", "3|2026-01-05"}
+                                      << QList<int> {1, 2, 3};
+    QTest::addRow("dated backwards") << QStringList {"1|2026-01-09", "2|2026-01-05", "3|2026-01-05", "4|2026-01-01"}
+                                     << QList<int> {4, 2, 3, 1};
+    QTest::addRow("one day's invoices out of number order")
+        << QStringList {"9|2026-01-05", "3|2026-01-05", "7|2026-01-01", "5|2026-01-05"} << QList<int> {7, 3, 5, 9};
+    QTest::addRow("no readable date first")
+        << QStringList {"1|2026-01-05", "2|soon", "3|2026-01-01", "4|later"} << QList<int> {2, 4, 3, 1};
+    QTest::addRow("dated centuries apart")
+        << QStringList {"1|2026-01-05", "2|1526-03-01", "3|2526-07-01", "4|2026-01-05", "5|1526-03-01"}
+        << QList<int> {2, 5, 1, 4, 3};
+}
+
+// On the payment date the invoices counted are listed by their own dates, then numbers, in
+// whatever order the archive holds them.
+void TestTaxReport::countedByDayThenNumber()
+{
+    QFETCH(QStringList, archived);
+    QFETCH(QList<int>, counted);
+
+    QList<Invoice> invoices;
+    PaymentBook book;
+    for (const QString &entry : archived) {
+        const int number = entry.section('|', 0, 0).toInt();
+        invoices.push_back({number, entry.section('|', 1, 1), "Acme", {Gst}, {"$10.00", "$0.50", "$0.00", "$10.50"}});
+        book.records[number].payments = {Paid("2026-02-01", "$10.50")};
+    }
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("Projects.json");
+    WriteArchive(archive, invoices);
+    const TaxReport report = BuildFrom(archive, FirstQuarter, ReportBasis::PaymentDate, book);
+    QCOMPARE(Numbers(report.counted), counted);
+    CheckAddsUp(report);
+}
+
+// The loader reads Payments.json itself, beside the archive, and once it is in passes over the
+// invoices it cannot count: its report is the builder's from the book, on either basis, however
+// the file was edited.
+void TestTaxReport::loaderReadsTheBookAsTheBuilder()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("Projects.json");
+    const QString payments = dir.filePath("Payments.json");
+    // Enough invoices that the book is in long before the archive is read.
+    QList<Invoice> invoices;
+    for (int number = 1; number <= 3000; ++number) {
+        const QDate day = QDate(2025, 11, 1).addDays(number % 200);
+        const QString date = number % 3 == 0 ? day.toString("MMMM d, yyyy") : day.toString(Qt::ISODate);
+        const qint64 subtotal = 1000 + (number * 37) % 90000;
+        const QList<Tax> taxes = number % 5 == 0 ? QList<Tax> {}
+            : number % 2                         ? QList<Tax> {Gst}
+                                                 : QList<Tax> {Gst, Pst};
+        qint64 tax = 0;
+        for (const Tax &t : taxes)
+            tax += (subtotal * t.percent.toInt() + 50) / 100;
+        const qint64 shipping = number % 4 == 0 ? 1500 : 0;
+        invoices.push_back({number,
+                            number == 1234 ? QString("soon") : date,
+                            QStringLiteral("Customer %1").arg(number % 17),
+                            taxes,
+                            {CentsText(subtotal), CentsText(number % 11 == 0 ? tax + 1 : tax), CentsText(shipping),
+                             CentsText(subtotal + tax + shipping)}});
+    }
+    WriteArchive(archive, invoices);
+    // By hand: records out of order, payments not by day, void ones, dates that do not read,
+    // members that are no invoice, and records of numbers the archive does not hold.
+    QByteArray book = "{ \"defaults\" : { \"terms\" : 30 },\n";
+    for (int number = 2999; number >= 1; number -= 7) {
+        const QDate first = QDate(2025, 12, 1).addDays(number % 150);
+        book += "  \"" + QByteArray::number(number) + "\" : { \"void\" : " + (number % 97 == 0 ? "true" : "false")
+            + ", \"payments\" : [ { \"date\" : \"" + first.toString(Qt::ISODate).toUtf8() + "\", \"amount\" : \"$"
+            + QByteArray::number(5 + number % 300) + ".00\" }";
+        if (number % 3 == 0)
+            book += ", { \"date\" : \"" + first.addDays(-40).toString(Qt::ISODate).toUtf8()
+                + "\", \"amount\" : \"$25.50\" }";
+        if (number % 50 == 0)
+            book += ", { \"date\" : \"01/15/2026\", \"amount\" : \"$1.00\" }";
+        book += " ] },\n";
+    }
+    book += "  \"1234\" : { \"payments\" : [ { \"date\" : \"2026-02-01\", \"amount\" : \"$10\" } ] },\n"
+            "  \"notes\" : { \"payments\" : [ { \"date\" : \"2026-02-01\", \"amount\" : \"$10\" } ] },\n"
+            "  \"9000\" : { \"payments\" : [ { \"date\" : \"2026-02-01\", \"amount\" : \"$10\" } ] } }\n";
+    QFile file(payments);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(book) == book.size());
+    file.close();
+
+    const PaymentBook loaded = LoadPaymentBook(payments);
+    QVERIFY(loaded.records.size() > 400);
+    for (const ReportBasis basis : {ReportBasis::InvoiceDate, ReportBasis::PaymentDate}) {
+        const TaxReport built = BuildFrom(archive, FirstQuarter, basis, loaded);
+        QVERIFY(built.invoiceCount > 100);
+        QVERIFY(!built.needsRecalculating.empty());
+        QVERIFY(!built.noReadableDate.empty());
+        CheckAddsUp(built);
+        QCOMPARE(ReportText(LoadTaxReport(archive, payments, FirstQuarter, basis)), ReportText(built));
+    }
 }
 
 void TestTaxReport::csvText()
