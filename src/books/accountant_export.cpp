@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QIODevice>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <charconv>
@@ -470,8 +471,17 @@ public:
 
     unsigned parts() const
     {
-        return m_format == ExportFormat::Register ? ArchivedBlocks | ArchivedTaxes
-                                                  : ArchivedBlocks | ArchivedTaxes | ArchivedItemsAsCells;
+        // Xero takes its contact from the whole customer block; the register and QuickBooks only
+        // the name on its first line. No export reads the shipping block.
+        switch (m_format) {
+        case ExportFormat::Register:
+            return ArchivedCustomerLine | ArchivedTaxes;
+        case ExportFormat::Xero:
+            return ArchivedCustomer | ArchivedTaxes | ArchivedItemsAsCells;
+        case ExportFormat::QuickBooks:
+            break;
+        }
+        return ArchivedCustomerLine | ArchivedTaxes | ArchivedItemsAsCells;
     }
 
     void take(const ArchivedInvoice &invoice)
@@ -900,9 +910,11 @@ QStringList RegisterHeadings(const QStringList &taxNames)
 ExportContact ContactOf(const QString &customerInfo)
 {
     ExportContact contact;
-    const QStringList lines = customerInfo.split(QLatin1Char('\n'));
+    // Lines end at CR LF, LF or CR, as everywhere else the program reads a block.
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    const QStringList lines = customerInfo.split(lineBreak);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed(); // also drops the CR of a CR LF
+        const QString line = lines.at(i).trimmed();
         if (i == 0) {
             contact.name = line;
             continue;

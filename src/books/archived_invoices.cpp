@@ -47,9 +47,9 @@ public:
         // The lists keep their memory from one invoice to the next.
         m_invoice.number = number;
         m_invoice.date.clear();
-        m_invoice.customerInfo = m_parts & ArchivedBlocks ? DefaultCustomerInfo
-            : m_parts & ArchivedCustomerLine              ? DefaultCustomerLine()
-                                                          : QString();
+        m_invoice.customerInfo = m_parts & (ArchivedBlocks | ArchivedCustomer) ? DefaultCustomerInfo
+            : m_parts & ArchivedCustomerLine                                   ? DefaultCustomerLine()
+                                                                               : QString();
         m_invoice.shippingInfo = m_parts & ArchivedBlocks ? DefaultShippingInfo : QString();
         m_invoice.shipping.clear();
         m_invoice.totals.clear();
@@ -75,7 +75,7 @@ public:
                 m_reading = false; // nothing more of it is decoded, and it is not passed on
         } else if (name == "totals" && !json::isContainer(member.kind)) {
             TextListOf(m_doc, member, m_invoice.totals, QString(), TotalRowCount);
-        } else if (name == "customer_info" && (m_parts & ArchivedBlocks)) {
+        } else if (name == "customer_info" && (m_parts & (ArchivedBlocks | ArchivedCustomer))) {
             m_invoice.customerInfo = TextOf(m_doc, member, DefaultCustomerInfo);
         } else if (name == "customer_info" && (m_parts & ArchivedCustomerLine)) {
             // Customers repeat: their names are shared, and the rest of the block is not decoded.

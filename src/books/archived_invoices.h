@@ -52,6 +52,7 @@ enum ArchivedParts : unsigned {
     ArchivedShipping = 8,
     ArchivedItemsAsCells = 16, // the items as UTF-8 cells rather than texts
     ArchivedCustomerLine = 32, // the customer block's first line alone, as customerInfo
+    ArchivedCustomer = 64, // the customer block alone, without the shipping block
 };
 
 // Passes every archived invoice to take, in archive order, while the archive loads: one pass

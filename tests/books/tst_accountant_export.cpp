@@ -625,8 +625,14 @@ void TestAccountantExport::customerBlocksThatComeBack()
     QVERIFY(dir.isValid());
     const QString archive = dir.filePath("Projects.json");
     const QString smith = "Smith, \"Jo\" & Sons\r\nEmail: jo@smith.test\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5";
-    const QStringList blocks {smith, "Plain Co",           smith, "Plain Co\r\nEmail: p@plain.test",
-                              smith, " \tSpaced Co \r\nL1"};
+    const QStringList blocks {smith,
+                              "Plain Co",
+                              smith,
+                              "Plain Co\r\nEmail: p@plain.test",
+                              smith,
+                              " \tSpaced Co \r\nL1",
+                              "Lone Co\rEmail: l@lone.test\rL1",
+                              "Lf Co\nL1"};
     TJSONConfig store;
     store.setFilename(archive);
     for (int i = 0; i < blocks.size(); ++i)
@@ -641,12 +647,13 @@ void TestAccountantExport::customerBlocksThatComeBack()
     QVERIFY(ReadWithPython(out, read));
     const QString smithName = "Smith, \"Jo\" & Sons";
     QCOMPARE(read.column(nameColumn),
-             QStringList({smithName, "Plain Co", smithName, "Plain Co", smithName, "Spaced Co"}));
+             QStringList({smithName, "Plain Co", smithName, "Plain Co", smithName, "Spaced Co", "Lone Co", "Lf Co"}));
     if (ExportFormat(format) == ExportFormat::Xero) {
         QCOMPARE(read.column("EmailAddress"),
-                 QStringList({"jo@smith.test", "", "jo@smith.test", "p@plain.test", "jo@smith.test", ""}));
-        QCOMPARE(read.column("POAddressLine1"), QStringList({"L1", "", "L1", "", "L1", "L1"}));
-        QCOMPARE(read.column("POAddressLine4"), QStringList({"L4, L5", "", "L4, L5", "", "L4, L5", ""}));
+                 QStringList(
+                     {"jo@smith.test", "", "jo@smith.test", "p@plain.test", "jo@smith.test", "", "l@lone.test", ""}));
+        QCOMPARE(read.column("POAddressLine1"), QStringList({"L1", "", "L1", "", "L1", "L1", "L1", "L1"}));
+        QCOMPARE(read.column("POAddressLine4"), QStringList({"L4, L5", "", "L4, L5", "", "L4, L5", "", "", ""}));
     }
 }
 
