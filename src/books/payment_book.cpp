@@ -100,15 +100,6 @@ PaymentRecord ReadRecord(const JsonDocument &doc, const Node &object, int defaul
     return record;
 }
 
-std::string_view NameOf(const JsonDocument &doc, const Node &member, std::string &decoded)
-{
-    std::string_view name;
-    if (doc.plainName(member, name))
-        return name;
-    decoded = doc.name(member);
-    return decoded;
-}
-
 // Builds the book while Payments.json loads, in the load's one pass: a record as each
 // invoice's member starts, filled in by its members, and each payment by its members as the
 // payments list is read. Reading each record's text again afterwards, as the store reads one,

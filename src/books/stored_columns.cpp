@@ -9,15 +9,6 @@ namespace tally {
 using Kind = JsonDocument::Kind;
 using Node = JsonDocument::Node;
 
-std::string_view NameOf(const JsonDocument &doc, const Node &member, std::string &decoded)
-{
-    std::string_view name;
-    if (doc.plainName(member, name))
-        return name;
-    decoded = doc.name(member);
-    return decoded;
-}
-
 void ColumnTexts::addDecoded(const JsonDocument &doc, const Node &column, const Node &entry)
 {
     std::string &text = m_decoded[m_decodedUsed];

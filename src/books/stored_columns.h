@@ -10,12 +10,8 @@
 
 namespace tally {
 
-// What the readers of every archived invoice share: the name of a member the load shows them,
-// and the texts of an invoice's stored columns (items, taxes) as loading would read them into
-// the grid.
-
-// The member's name, decoded into decoded only when it has escapes.
-std::string_view NameOf(const JsonDocument &doc, const json::Node &member, std::string &decoded);
+// What the readers of every archived invoice share: the texts of an invoice's stored columns
+// (items, taxes) as loading would read them into the grid.
 
 inline QString FromUtf8(std::string_view text)
 {

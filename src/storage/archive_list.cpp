@@ -65,15 +65,6 @@ QString LineAt(const QString &text, int index)
     return QString();
 }
 
-std::string_view NameOf(const JsonDocument &doc, const Node &member, std::string &decoded)
-{
-    std::string_view name;
-    if (doc.plainName(member, name))
-        return name;
-    decoded = doc.name(member);
-    return decoded;
-}
-
 // Builds the list while the archive loads: an entry as each invoice starts, filled in by
 // its members as they are read. So the list costs one pass over the file, not a load and
 // then a second reading of every invoice.

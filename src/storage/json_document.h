@@ -168,4 +168,7 @@ private:
     std::string m_loadFailure;
 };
 
+// The name of a member a LoadWatcher was shown, decoded into decoded only when it has escapes.
+std::string_view NameOf(const JsonDocument &doc, const json::Node &member, std::string &decoded);
+
 } // namespace tally
