@@ -504,13 +504,4 @@ void JsonDocument::write(ByteSink &sink, bool formatted) const
     out.finish();
 }
 
-std::string_view NameOf(const JsonDocument &doc, const json::Node &member, std::string &decoded)
-{
-    std::string_view name;
-    if (doc.plainName(member, name))
-        return name;
-    decoded = doc.name(member);
-    return decoded;
-}
-
 } // namespace tally

@@ -169,6 +169,14 @@ private:
 };
 
 // The name of a member a LoadWatcher was shown, decoded into decoded only when it has escapes.
-std::string_view NameOf(const JsonDocument &doc, const json::Node &member, std::string &decoded);
+// Inline: the readers of a watched load ask it of every member of every invoice.
+inline std::string_view NameOf(const JsonDocument &doc, const json::Node &member, std::string &decoded)
+{
+    std::string_view name;
+    if (doc.plainName(member, name))
+        return name;
+    decoded = doc.name(member);
+    return decoded;
+}
 
 } // namespace tally
