@@ -2,6 +2,7 @@
 
 #include "books/cents.h"
 #include "books/invoice_date.h"
+#include "invoice/invoice_design.h"
 #include "storage/store_error.h"
 
 #include <algorithm>
@@ -44,13 +45,18 @@ RecordTerms TermsOf(int number, const PaymentRecord &record)
 }
 
 // Where an invoice stands with its record, or none (the default terms, nothing paid).
+// Whether a standing gets copies of its entry's date and customer, or they are moved in after.
+enum class Texts { Copied, Moved };
+
 InvoiceStanding StandingWith(const ArchiveEntry &entry, const RecordTerms *record, int defaultTerms, const QDate &asOf,
-                             const QDate &day)
+                             const QDate &day, Texts texts = Texts::Copied)
 {
     InvoiceStanding standing;
     standing.number = entry.number;
-    standing.date = entry.date;
-    standing.customer = entry.customer;
+    if (texts == Texts::Copied) {
+        standing.date = entry.date;
+        standing.customer = entry.customer;
+    }
     standing.day = day;
     const int terms = record ? record->terms : defaultTerms;
     if (record)
@@ -129,35 +135,71 @@ private:
     std::vector<RecordTerms> m_records;
 };
 
+// Ages the invoices one at a time, in archive order.
+class Ager
+{
+public:
+    Ager(const BookTerms &book, const QDate &asOf, const QLocale &locale, std::size_t invoices)
+        : m_book(book), m_dates(locale), m_records(book)
+    {
+        m_result.asOf = asOf;
+        // Most invoices of a busy archive are open on a recent day; growing the list as they
+        // come would copy it over and over into fresh memory. Room that stays unused is never
+        // touched.
+        m_result.open.reserve(invoices);
+    }
+
+    void add(const ArchiveEntry &entry)
+    {
+        file(StandingWith(entry, m_records.find(entry.number), m_book.defaultTerms(), m_result.asOf,
+                          m_dates.read(entry.date)));
+    }
+    // The entry's texts are moved into its standing: copying them would count up the shared
+    // texts' references, which the thread reading the list counts up too, so that both threads
+    // would write the same few words for every invoice.
+    void add(ArchiveEntry &&entry)
+    {
+        InvoiceStanding standing = StandingWith(entry, m_records.find(entry.number), m_book.defaultTerms(),
+                                                m_result.asOf, m_dates.read(entry.date), Texts::Moved);
+        standing.date = std::move(entry.date);
+        standing.customer = std::move(entry.customer);
+        file(std::move(standing));
+    }
+
+    Receivables take() { return std::move(m_result); }
+
+private:
+    void file(InvoiceStanding standing)
+    {
+        if (standing.status == PaymentStatus::Void)
+            return;
+        if (!standing.hasTotal) {
+            m_result.noTotal.push_back(std::move(standing));
+            return;
+        }
+        if (!standing.isOpen())
+            return;
+        m_result.overall.add(standing);
+        m_result.byCustomer[standing.customer].add(standing);
+        if (standing.day.isValid())
+            m_result.open.push_back(std::move(standing));
+        else
+            m_result.noReadableDate.push_back(std::move(standing));
+    }
+
+    const BookTerms &m_book;
+    InvoiceDateReader m_dates;
+    BookTerms::Finder m_records;
+    Receivables m_result;
+};
+
 Receivables Age(const std::vector<ArchiveEntry> &entries, const BookTerms &book, const QDate &asOf,
                 const QLocale &locale)
 {
-    Receivables result;
-    result.asOf = asOf;
-    // Most invoices of a busy archive are open on a recent day; growing the list as they come
-    // would copy it over and over into fresh memory. Room that stays unused is never touched.
-    result.open.reserve(entries.size());
-    InvoiceDateReader dates(locale);
-    BookTerms::Finder records(book);
-    for (const ArchiveEntry &entry : entries) {
-        InvoiceStanding standing
-            = StandingWith(entry, records.find(entry.number), book.defaultTerms(), asOf, dates.read(entry.date));
-        if (standing.status == PaymentStatus::Void)
-            continue;
-        if (!standing.hasTotal) {
-            result.noTotal.push_back(std::move(standing));
-            continue;
-        }
-        if (!standing.isOpen())
-            continue;
-        result.overall.add(standing);
-        result.byCustomer[standing.customer].add(standing);
-        if (standing.day.isValid())
-            result.open.push_back(std::move(standing));
-        else
-            result.noReadableDate.push_back(std::move(standing));
-    }
-    return result;
+    Ager ager(book, asOf, locale, entries.size());
+    for (const ArchiveEntry &entry : entries)
+        ager.add(entry);
+    return ager.take();
 }
 
 } // namespace
@@ -240,23 +282,36 @@ Receivables AgeReceivables(const std::vector<ArchiveEntry> &entries, const Payme
 Receivables LoadReceivables(const QString &archiveFile, const QString &paymentsFile, const QDate &asOf,
                             const QLocale &locale)
 {
-    // What aging reads of the book is worked out on the thread that reads it, while the list is
-    // read. The book itself is let go of here, on this thread: freed on its own thread, all of it
-    // at once, it became one free block at the top of that thread's heap, which glibc keeps
-    // resident, malloc_trim or not; every later opening then peaked some 27 MB higher.
-    struct Read
+    // Payments.json is read on a thread of its own, long before the list is; that thread then
+    // ages each invoice as the list shows it, so that the aging goes on beside the reading
+    // rather than after it. The book itself is let go of here, on this thread: freed on its own
+    // thread, all of it at once, it became one free block at the top of that thread's heap,
+    // which glibc keeps resident, malloc_trim or not; every later opening then peaked some 27 MB
+    // higher.
+    struct Aged
     {
         PaymentBook book;
-        BookTerms terms;
+        Receivables receivables;
     };
-    std::future<Read> read = std::async(std::launch::async, [&] {
-        PaymentBook book = LoadPaymentBook(paymentsFile);
-        BookTerms terms(book);
-        return Read {std::move(book), std::move(terms)};
+    GrowingList list;
+    std::future<Aged> aged = std::async(std::launch::async, [&] {
+        Aged result {LoadPaymentBook(paymentsFile), Receivables()};
+        const BookTerms terms(result.book);
+        Ager ager(terms, asOf, locale, HighestInvoiceNumber);
+        for (std::size_t seen = 0;;) {
+            const std::size_t ready = list.waitBeyond(seen);
+            if (ready == seen)
+                break;
+            for (; seen < ready; ++seen)
+                ager.add(std::move(list.taken(seen)));
+        }
+        result.receivables = ager.take();
+        return result;
     });
-    // A failure of the list leaves through the future's end, which waits for the book.
-    const std::vector<ArchiveEntry> entries = OnFile(archiveFile, [&] { return ListArchive(archiveFile); });
-    return Age(entries, read.get().terms, asOf, locale);
+    // A failure of the list ends it, which lets the aging stop, and leaves through the future's
+    // end, which waits for it.
+    OnFile(archiveFile, [&] { ListArchive(archiveFile, list); });
+    return aged.get().receivables;
 }
 
 } // namespace tally

@@ -71,13 +71,25 @@ QString LineAt(const QString &text, int index)
 class ListReader : public json::LoadWatcher
 {
 public:
-    explicit ListReader(const JsonDocument &doc) : m_doc(doc) { }
+    ListReader(const JsonDocument &doc, std::vector<ArchiveEntry> &entries, GrowingList *growing = nullptr)
+        : entries(entries), m_doc(doc), m_growing(growing)
+    {
+    }
 
     void memberStarts(const Node &member) override
     {
         finish();
+        // Shown in batches, so that the two threads seldom meet.
+        if (m_growing && entries.size() >= m_published + PublishEvery) {
+            m_published = entries.size();
+            m_growing->publish(m_published);
+        }
         int number = 0;
         if (!IsInvoiceMember(m_doc, member, number))
+            return;
+        // A list that another thread reads must not move. More invoices than an archive can hold
+        // means names given twice, which fails the whole load once the top level closes.
+        if (m_growing && entries.size() == entries.capacity())
             return;
         entries.emplace_back();
         entries.back().number = number;
@@ -133,9 +145,11 @@ public:
         m_reading = false;
     }
 
-    std::vector<ArchiveEntry> entries;
+    std::vector<ArchiveEntry> &entries;
 
 private:
+    static constexpr std::size_t PublishEvery = 1024;
+
     // The first line of a block, decoding no more of it than that line where the line ends at
     // an escaped line break, as the writer leaves every one.
     bool firstLineText(const Node &member, std::string &line) const
@@ -158,6 +172,8 @@ private:
     }
 
     const JsonDocument &m_doc; // being loaded, the members' text
+    GrowingList *m_growing;
+    std::size_t m_published = 0;
 
     bool m_reading = false;
     bool m_customerSeen = false;
@@ -220,15 +236,68 @@ int NextFreeNumber(const std::vector<int> &used)
 
 std::vector<ArchiveEntry> ListArchive(const QString &archiveFile)
 {
-    JsonDocument doc;
-    ListReader reader(doc);
+    std::vector<ArchiveEntry> entries;
     // Room for every invoice the file can hold at once: a list grown step by step copies its
     // entries into fresh memory at each step. Memory reserved and never used costs nothing.
-    reader.entries.reserve(static_cast<std::size_t>(
+    entries.reserve(static_cast<std::size_t>(
         std::min<qint64>(HighestInvoiceNumber, QFileInfo(archiveFile).size() / MinimalInvoiceBytes)));
+    JsonDocument doc;
+    ListReader reader(doc, entries);
     LoadJsonFile(archiveFile, doc, &reader);
     reader.finish();
-    return std::move(reader.entries);
+    return entries;
+}
+
+GrowingList::GrowingList()
+{
+    m_entries.reserve(static_cast<std::size_t>(HighestInvoiceNumber));
+}
+
+std::size_t GrowingList::waitBeyond(std::size_t seen)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_grew.wait(lock, [&] { return m_ready > seen || m_ended; });
+    return m_ended && m_ready <= seen ? seen : m_ready;
+}
+
+bool GrowingList::whole() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_whole;
+}
+
+void GrowingList::publish(std::size_t ready)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_ready = ready;
+    }
+    m_grew.notify_all();
+}
+
+void GrowingList::end(bool whole)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_ready = whole ? m_entries.size() : m_ready;
+        m_ended = true;
+        m_whole = whole;
+    }
+    m_grew.notify_all();
+}
+
+void ListArchive(const QString &archiveFile, GrowingList &list)
+{
+    try {
+        JsonDocument doc;
+        ListReader reader(doc, list.entries(), &list);
+        LoadJsonFile(archiveFile, doc, &reader);
+        reader.finish();
+    } catch (...) {
+        list.end(false);
+        throw;
+    }
+    list.end(true);
 }
 
 } // namespace tally

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
 #include <vector>
 
 namespace tally {
@@ -40,5 +43,40 @@ int NextFreeNumber(const std::vector<int> &used);
 
 // Every archived invoice, in archive order. A damaged archive raises the store's error.
 std::vector<ArchiveEntry> ListArchive(const QString &archiveFile);
+
+// The list of invoices shown to another thread while it is read, so that what is done with the
+// entries (the aging of receivables) goes on beside the reading rather than after it. The
+// entries never move while the list grows: room for every invoice an archive can hold is made
+// first.
+class GrowingList
+{
+public:
+    GrowingList();
+
+    // Waits until entries beyond the first `seen` are ready, or the list has ended: the number
+    // of entries ready, which is `seen` once the list has ended (whole or not).
+    std::size_t waitBeyond(std::size_t seen);
+    // Whether the list was read whole; asked once waitBeyond has said the list ended.
+    bool whole() const;
+    // An entry that is ready, for the other thread to take what it holds: the list is read once.
+    ArchiveEntry &taken(std::size_t i) { return m_entries[i]; }
+
+    // The reading's side.
+    std::vector<ArchiveEntry> &entries() { return m_entries; }
+    void publish(std::size_t ready);
+    void end(bool whole);
+
+private:
+    std::vector<ArchiveEntry> m_entries;
+    mutable std::mutex m_lock;
+    std::condition_variable m_grew;
+    std::size_t m_ready = 0;
+    bool m_ended = false;
+    bool m_whole = false;
+};
+
+// ListArchive into a list another thread follows. The list ends, whole or not, before this
+// returns or throws.
+void ListArchive(const QString &archiveFile, GrowingList &list);
 
 } // namespace tally

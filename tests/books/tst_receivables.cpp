@@ -1,6 +1,10 @@
 #include "books/cents.h"
 #include "books/receivables.h"
+#include "storage/json_config.h"
+#include "storage/store_error.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tally;
@@ -34,6 +38,9 @@ private slots:
     void agesOpenBalancesIntoBuckets();
     void findsRecordsInAnyOrder_data();
     void findsRecordsInAnyOrder();
+    void loadsAsTheListIsRead();
+    void loadingNamesADamagedFile_data();
+    void loadingNamesADamagedFile();
 };
 
 void TestReceivables::statusOfOneInvoice_data()
@@ -210,6 +217,118 @@ void TestReceivables::findsRecordsInAnyOrder()
     for (const InvoiceStanding &standing : AgeReceivables(entries, book, asOf, locale).open)
         aged.append(describe(standing));
     QCOMPARE(aged, open);
+}
+
+namespace {
+
+// Everything the receivables hold, a line each, in their order.
+QStringList Described(const Receivables &receivables)
+{
+    QStringList lines;
+    const auto standing = [](const InvoiceStanding &s) {
+        return QStringLiteral("%1 %2 %3 %4 due %5 +%6 %7 paid %8 left %9")
+            .arg(s.number)
+            .arg(s.date, s.customer, StatusText(s.status), s.due.toString(Qt::ISODate))
+            .arg(s.daysOverdue)
+            .arg(CentsText(s.total), CentsText(s.paid), CentsText(s.balance));
+    };
+    const auto totals = [](const AgingTotals &t) {
+        QStringList figures;
+        for (const qint64 bucket : t.buckets)
+            figures << CentsText(bucket);
+        return figures.join(' ') + " = " + CentsText(t.total);
+    };
+    for (const InvoiceStanding &s : receivables.open)
+        lines << "open " + standing(s);
+    for (const InvoiceStanding &s : receivables.noReadableDate)
+        lines << "undated " + standing(s);
+    for (const InvoiceStanding &s : receivables.noTotal)
+        lines << "no total " + standing(s);
+    lines << "overall " + totals(receivables.overall);
+    for (const auto &[customer, t] : receivables.byCustomer)
+        lines << customer + ": " + totals(t);
+    return lines;
+}
+
+bool WriteAll(const QString &file, const QByteArray &text)
+{
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
+}
+
+} // namespace
+
+// The receivables are aged while the list is read, several thousand invoices in batches: they
+// come out as aging the whole list after it was read gives them.
+void TestReceivables::loadsAsTheListIsRead()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("Projects.json");
+    const QString payments = dir.filePath("Payments.json");
+    {
+        TJSONConfig store;
+        store.setFilename(archive);
+        const QStringList customers {"Acme\r\nMain St", "Bolt & Co", "Cole"};
+        for (int number = 1; number <= 3500; ++number) {
+            const QString n = QString::number(number);
+            const QString date = number % 97 == 0 ? QStringLiteral("soon")
+                                                  : QDate(2026, 1, 1).addDays(number % 340).toString(Qt::ISODate);
+            store.WriteText(n + "/date", date);
+            store.WriteText(n + "/customer_info", customers.at(number % 3));
+            const QString total = number % 113 == 0 ? QStringLiteral("ask") : CentsText(1000 + number * 7);
+            store.WriteTextList(n + "/totals", {"$1.00", "$0.00", "$0.00", total});
+        }
+        store.Flush();
+    }
+    {
+        PaymentsStore store(payments);
+        store.setDefaultTerms(15);
+        for (int number = 5; number <= 3500; number += 5) {
+            PaymentRecord record;
+            record.terms = number % 2 ? 0 : 60;
+            record.isVoid = number % 55 == 0;
+            record.payments.push_back(Payment {"2026-06-01", CentsText(number * 4), "Cash", QString()});
+            store.put(number, record);
+        }
+        store.flush();
+    }
+    const QDate asOf(2026, 12, 16);
+    const QLocale locale(QLocale::English);
+    const QStringList expected
+        = Described(AgeReceivables(ListArchive(archive), LoadPaymentBook(payments), asOf, locale));
+    QCOMPARE(expected.size(), 3500 - 63 + 1 + 3); // the void ones left out; the totals after
+    QCOMPARE(Described(LoadReceivables(archive, payments, asOf, locale)), expected);
+}
+
+void TestReceivables::loadingNamesADamagedFile_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<QByteArray>("payments");
+    QTest::addColumn<QString>("named");
+    QByteArray many = "{";
+    for (int number = 1; number <= 3000; ++number)
+        many += "\"" + QByteArray::number(number) + "\" : { \"date\" : \"2026-01-01\" }, ";
+    QTest::addRow("an archive damaged after many invoices") << many + "\"x\" : " << QByteArray("{}") << "Projects.json";
+    QTest::addRow("a name given twice after many invoices")
+        << many + "\"7\" : {} }" << QByteArray("{}") << "Projects.json";
+    QTest::addRow("a damaged Payments.json")
+        << QByteArray("{ \"1\" : {} }") << QByteArray("{ \"1\" : ") << "Payments.json";
+}
+
+void TestReceivables::loadingNamesADamagedFile()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(QByteArray, payments);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    QVERIFY(WriteAll(dir.filePath("Projects.json"), archive));
+    QVERIFY(WriteAll(dir.filePath("Payments.json"), payments));
+    try {
+        LoadReceivables(dir.filePath("Projects.json"), dir.filePath("Payments.json"), QDate(2026, 12, 16));
+        QFAIL("no error");
+    } catch (const StoreError &error) {
+        QVERIFY2(error.message().contains(named), qPrintable(error.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReceivables)
