@@ -9,6 +9,7 @@
 #include "invoice/money_text.h"
 #include "storage/archive_list.h"
 #include "storage/durable_file.h"
+#include "storage/shared_texts.h"
 #include "storage/store_error.h"
 
 #include <QHash>
@@ -85,7 +86,25 @@ bool IsPlainCsvChar(char16_t c)
     return c < 0x80 && c != u',' && c != u'"' && c != u'\n' && c != u'\r';
 }
 
-// One field of a CSV line, as CsvLine quotes it, appended as UTF-8. Nearly every field is ASCII
+// One field of a CSV line already in UTF-8, quoted as CsvLine quotes it. The characters that call
+// for quotes are ASCII, which UTF-8 never uses inside a longer sequence, so the bytes can be
+// looked at directly.
+void AppendCsvUtf8(std::string &out, std::string_view text)
+{
+    if (text.find_first_of(",\"\n\r") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out += '"';
+    for (const char b : text) {
+        out += b;
+        if (b == '"')
+            out += '"';
+    }
+    out += '"';
+}
+
+// The same for a text, appended as UTF-8. Nearly every field is ASCII
 // with nothing to quote; its characters go in as they are, with no text made for them.
 void AppendCsvField(std::string &out, QStringView text)
 {
@@ -96,22 +115,8 @@ void AppendCsvField(std::string &out, QStringView text)
         const char16_t c = text[i].unicode();
         if (!IsPlainCsvChar(c)) {
             out.resize(start);
-            // The characters that call for quotes are ASCII, which UTF-8 never uses inside a
-            // longer sequence, so the bytes can be looked at directly.
             const QByteArray utf8 = text.toUtf8();
-            const bool quote = std::any_of(utf8.begin(), utf8.end(),
-                                           [](char b) { return b == ',' || b == '"' || b == '\n' || b == '\r'; });
-            if (!quote) {
-                out.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-                return;
-            }
-            out += '"';
-            for (const char b : utf8) {
-                out += b;
-                if (b == '"')
-                    out += '"';
-            }
-            out += '"';
+            AppendCsvUtf8(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
             return;
         }
         to[i] = static_cast<char>(c);
@@ -163,18 +168,34 @@ void AppendIsoDate(std::string &out, const QDate &day)
 }
 
 // "$112.00", as Calculate writes amounts: already the plain decimal after its "$".
-bool IsWrittenMoney(const QString &text)
+bool IsWrittenMoney(std::string_view text)
 {
-    const qsizetype size = text.size();
-    if (size < 5 || size > 19 || text.at(0) != u'$' || text.at(size - 3) != u'.')
+    const std::size_t size = text.size();
+    if (size < 5 || size > 19 || text[0] != '$' || text[size - 3] != '.')
         return false;
-    if (text.at(1) == u'0' && size != 5)
+    if (text[1] == '0' && size != 5)
         return false;
-    for (qsizetype i = 1; i < size; ++i) {
-        if (i != size - 3 && (text.at(i) < u'0' || text.at(i) > u'9'))
+    for (std::size_t i = 1; i < size; ++i) {
+        if (i != size - 3 && (text[i] < '0' || text[i] > '9'))
             return false;
     }
     return true;
+}
+
+bool IsWrittenMoney(const QString &text)
+{
+    // Such a text is ASCII, and short.
+    const qsizetype size = text.size();
+    char bytes[19];
+    if (size > qsizetype(sizeof bytes))
+        return false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x80)
+            return false;
+        bytes[i] = static_cast<char>(c);
+    }
+    return IsWrittenMoney(std::string_view(bytes, static_cast<std::size_t>(size)));
 }
 
 // A money text as a plain decimal; a text that is no amount stays as typed, so that the import
@@ -192,82 +213,8 @@ void AppendDecimal(std::string &out, const QString &money)
         AppendCsvField(out, money.trimmed());
 }
 
-// An item's quantity as Calculate reads it: blank is 1.
-QString QuantityOf(const QString &text)
-{
-    // Whole numbers as Calculate writes them stand as they are.
-    const bool whole = !text.isEmpty() && text.size() <= 15 && (text.at(0) != u'0' || text.size() == 1)
-        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (whole)
-        return text;
-    if (text.trimmed().isEmpty())
-        return QStringLiteral("1");
-    double quantity = 0;
-    return ReadNumber(text, quantity) ? QuantityText(quantity) : text;
-}
-
-// The line's total as the invoice shows it; worked out again from quantity and amount when the
-// stored total does not read.
-void AppendLineTotal(std::string &out, const ArchivedItem &item)
-{
-    if (IsWrittenMoney(item.total)) {
-        AppendCsvField(out, QStringView(item.total).mid(1));
-        return;
-    }
-    qint64 cents = 0;
-    if (ReadCents(item.total, cents)) {
-        AppendCents(out, cents);
-        return;
-    }
-    double quantity = 1, amount = 0;
-    if ((item.quantity.trimmed().isEmpty() || ReadNumber(item.quantity, quantity))
-        && ReadNumber(StripDollar(item.amount), amount)) {
-        const double total = RoundMoney(quantity * amount);
-        if (std::isfinite(total)) {
-            AppendCents(out, std::llround(total * 100));
-            return;
-        }
-    }
-    AppendCsvField(out, item.total.trimmed());
-}
-
-// The same for item cells as they stand in the archive, in UTF-8. Cells written as Calculate
-// writes them go straight into the line; any other is read as the texts above read it.
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void AppendCsvUtf8(std::string &out, std::string_view text)
-{
-    if (text.find_first_of(",\"\n\r") == std::string_view::npos) {
-        out.append(text);
-        return;
-    }
-    out += '"';
-    for (const char b : text) {
-        out += b;
-        if (b == '"')
-            out += '"';
-    }
-    out += '"';
-}
-
-bool IsWrittenMoney(std::string_view text)
-{
-    const std::size_t size = text.size();
-    if (size < 5 || size > 19 || text[0] != '$' || text[size - 3] != '.')
-        return false;
-    if (text[1] == '0' && size != 5)
-        return false;
-    for (std::size_t i = 1; i < size; ++i) {
-        if (i != size - 3 && (text[i] < '0' || text[i] > '9'))
-            return false;
-    }
-    return true;
-}
-
+// The same for a cell as it stands in the archive, in UTF-8: one written as Calculate writes it
+// goes straight into the line; any other is read as the text above is.
 void AppendDecimal(std::string &out, std::string_view money)
 {
     if (IsWrittenMoney(money))
@@ -276,25 +223,48 @@ void AppendDecimal(std::string &out, std::string_view money)
         AppendDecimal(out, FromUtf8(money));
 }
 
+// An item's quantity as Calculate reads it: blank is 1.
 void AppendQuantity(std::string &out, std::string_view text)
 {
+    // Whole numbers as Calculate writes them stand as they are.
     const bool whole = !text.empty() && text.size() <= 15 && (text[0] != '0' || text.size() == 1)
         && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (whole)
+    if (whole) {
         out.append(text);
+        return;
+    }
+    const QString typed = FromUtf8(text);
+    double quantity = 0;
+    if (typed.trimmed().isEmpty())
+        out += '1';
     else
-        AppendCsvField(out, QuantityOf(FromUtf8(text)));
+        AppendCsvField(out, ReadNumber(typed, quantity) ? QuantityText(quantity) : typed);
 }
 
+// The line's total as the invoice shows it; worked out again from quantity and amount when the
+// stored total does not read.
 void AppendLineTotal(std::string &out, const ArchivedItemCells &cells)
 {
     if (IsWrittenMoney(cells.total)) {
         out.append(cells.total.substr(1));
         return;
     }
-    AppendLineTotal(out,
-                    ArchivedItem {FromUtf8(cells.description), FromUtf8(cells.quantity), FromUtf8(cells.amount),
-                                  FromUtf8(cells.total)});
+    const QString total = FromUtf8(cells.total), quantityText = FromUtf8(cells.quantity);
+    qint64 cents = 0;
+    if (ReadCents(total, cents)) {
+        AppendCents(out, cents);
+        return;
+    }
+    double quantity = 1, amount = 0;
+    if ((quantityText.trimmed().isEmpty() || ReadNumber(quantityText, quantity))
+        && ReadNumber(StripDollar(FromUtf8(cells.amount)), amount)) {
+        const double rounded = RoundMoney(quantity * amount);
+        if (std::isfinite(rounded)) {
+            AppendCents(out, std::llround(rounded * 100));
+            return;
+        }
+    }
+    AppendCsvField(out, total.trimmed());
 }
 
 // An invoice kept until Payments.json is in. Its item cells are seen only while it is taken, so

@@ -22,11 +22,6 @@ using Kind = JsonDocument::Kind;
 
 const QString DefaultsMember = QStringLiteral("defaults");
 
-QString FromUtf8(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
-
 bool ReadInt(const JsonDocument &doc, const Node &value, int &number)
 {
     std::string text;

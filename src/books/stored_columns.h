@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/json_document.h"
+#include "storage/shared_texts.h"
 
 #include <QString>
 #include <cstddef>
@@ -12,11 +13,6 @@ namespace tally {
 
 // What the readers of every archived invoice share: the texts of an invoice's stored columns
 // (items, taxes) as loading would read them into the grid.
-
-inline QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The texts of one stored column of the invoice being read, as UTF-8, up to the grid's rows. A
 // text written without escapes, as nearly every one is, is seen where it stands in the archive's

@@ -19,11 +19,6 @@ constexpr qint64 MinimalInvoiceBytes = 16;
 using Kind = JsonDocument::Kind;
 using Node = JsonDocument::Node;
 
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Decimal, no leading zeros, in range, as the archive keys its invoices.
 bool NumberName(std::string_view name, int &number)
 {

@@ -9,6 +9,12 @@
 
 namespace tally {
 
+// A text of the archive's, or of any file the store read, from its UTF-8.
+inline QString FromUtf8(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 // The texts that many archived invoices repeat (dates, customers' names, tax names and rates)
 // made one QString each and shared by every invoice that holds them: a text of its own for each
 // invoice costs fresh memory for every one. An archive with a great many distinct texts stops
@@ -27,7 +33,7 @@ public:
         m_key.assign(utf8.data(), utf8.size());
         auto found = m_texts.find(m_key);
         if (found == m_texts.end()) {
-            QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+            QString text = FromUtf8(utf8);
             if (m_texts.size() >= MaxTexts)
                 return text;
             found = m_texts.emplace(m_key, text).first;
