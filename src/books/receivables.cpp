@@ -44,19 +44,16 @@ RecordTerms TermsOf(int number, const PaymentRecord &record)
     return RecordTerms {number, record.terms, record.isVoid, record.paidCents()};
 }
 
-// Where an invoice stands with its record, or none (the default terms, nothing paid).
-// Whether a standing gets copies of its entry's date and customer, or they are moved in after.
-enum class Texts { Copied, Moved };
-
-InvoiceStanding StandingWith(const ArchiveEntry &entry, const RecordTerms *record, int defaultTerms, const QDate &asOf,
-                             const QDate &day, Texts texts = Texts::Copied)
+// Where an invoice stands with its record, or none (the default terms, nothing paid). The
+// standing keeps the date and customer texts it is given; a caller done with its entry moves
+// them in.
+InvoiceStanding StandingWith(const ArchiveEntry &entry, QString date, QString customer, const RecordTerms *record,
+                             int defaultTerms, const QDate &asOf, const QDate &day)
 {
     InvoiceStanding standing;
     standing.number = entry.number;
-    if (texts == Texts::Copied) {
-        standing.date = entry.date;
-        standing.customer = entry.customer;
-    }
+    standing.date = std::move(date);
+    standing.customer = std::move(customer);
     standing.day = day;
     const int terms = record ? record->terms : defaultTerms;
     if (record)
@@ -151,19 +148,19 @@ public:
 
     void add(const ArchiveEntry &entry)
     {
-        file(StandingWith(entry, m_records.find(entry.number), m_book.defaultTerms(), m_result.asOf,
-                          m_dates.read(entry.date)));
+        file(StandingWith(entry, entry.date, entry.customer, m_records.find(entry.number), m_book.defaultTerms(),
+                          m_result.asOf, m_dates.read(entry.date)));
     }
     // The entry's texts are moved into its standing: copying them would count up the shared
     // texts' references, which the thread reading the list counts up too, so that both threads
     // would write the same few words for every invoice.
+    // The total stays in the entry, to be freed by the thread that made it: freeing 100,000
+    // texts of another thread's heap costs that heap's lock for each.
     void add(ArchiveEntry &&entry)
     {
-        InvoiceStanding standing = StandingWith(entry, m_records.find(entry.number), m_book.defaultTerms(),
-                                                m_result.asOf, m_dates.read(entry.date), Texts::Moved);
-        standing.date = std::move(entry.date);
-        standing.customer = std::move(entry.customer);
-        file(std::move(standing));
+        const QDate day = m_dates.read(entry.date);
+        file(StandingWith(entry, std::move(entry.date), std::move(entry.customer), m_records.find(entry.number),
+                          m_book.defaultTerms(), m_result.asOf, day));
     }
 
     Receivables take() { return std::move(m_result); }
@@ -193,15 +190,6 @@ private:
     Receivables m_result;
 };
 
-Receivables Age(const std::vector<ArchiveEntry> &entries, const BookTerms &book, const QDate &asOf,
-                const QLocale &locale)
-{
-    Ager ager(book, asOf, locale, entries.size());
-    for (const ArchiveEntry &entry : entries)
-        ager.add(entry);
-    return ager.take();
-}
-
 } // namespace
 
 InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, const QDate &asOf, const QLocale &locale)
@@ -213,9 +201,9 @@ InvoiceStanding StandingOf(const ArchiveEntry &entry, const PaymentBook &book, c
 {
     const auto found = book.records.find(entry.number);
     if (found == book.records.end())
-        return StandingWith(entry, nullptr, book.defaultTerms, asOf, day);
+        return StandingWith(entry, entry.date, entry.customer, nullptr, book.defaultTerms, asOf, day);
     const RecordTerms record = TermsOf(found->first, found->second);
-    return StandingWith(entry, &record, book.defaultTerms, asOf, day);
+    return StandingWith(entry, entry.date, entry.customer, &record, book.defaultTerms, asOf, day);
 }
 
 std::vector<InvoiceStanding> Standings(const std::vector<ArchiveEntry> &entries, const PaymentBook &book,
@@ -227,8 +215,8 @@ std::vector<InvoiceStanding> Standings(const std::vector<ArchiveEntry> &entries,
     const BookTerms terms(book);
     BookTerms::Finder records(terms);
     for (const ArchiveEntry &entry : entries)
-        standings.push_back(
-            StandingWith(entry, records.find(entry.number), book.defaultTerms, asOf, dates.read(entry.date)));
+        standings.push_back(StandingWith(entry, entry.date, entry.customer, records.find(entry.number),
+                                         book.defaultTerms, asOf, dates.read(entry.date)));
     return standings;
 }
 
@@ -276,7 +264,11 @@ void AgingTotals::add(const InvoiceStanding &standing)
 Receivables AgeReceivables(const std::vector<ArchiveEntry> &entries, const PaymentBook &book, const QDate &asOf,
                            const QLocale &locale)
 {
-    return Age(entries, BookTerms(book), asOf, locale);
+    const BookTerms terms(book);
+    Ager ager(terms, asOf, locale, entries.size());
+    for (const ArchiveEntry &entry : entries)
+        ager.add(entry);
+    return ager.take();
 }
 
 Receivables LoadReceivables(const QString &archiveFile, const QString &paymentsFile, const QDate &asOf,

@@ -255,12 +255,6 @@ std::size_t GrowingList::waitBeyond(std::size_t seen)
     return m_ended && m_ready <= seen ? seen : m_ready;
 }
 
-bool GrowingList::whole() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_whole;
-}
-
 void GrowingList::publish(std::size_t ready)
 {
     {
@@ -276,7 +270,6 @@ void GrowingList::end(bool whole)
         std::lock_guard<std::mutex> lock(m_lock);
         m_ready = whole ? m_entries.size() : m_ready;
         m_ended = true;
-        m_whole = whole;
     }
     m_grew.notify_all();
 }

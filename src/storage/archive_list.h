@@ -54,10 +54,9 @@ public:
     GrowingList();
 
     // Waits until entries beyond the first `seen` are ready, or the list has ended: the number
-    // of entries ready, which is `seen` once the list has ended (whole or not).
+    // of entries ready, which is `seen` once the list has ended (whole or not; a list that did
+    // not end whole raises its error on the reading's thread).
     std::size_t waitBeyond(std::size_t seen);
-    // Whether the list was read whole; asked once waitBeyond has said the list ended.
-    bool whole() const;
     // An entry that is ready, for the other thread to take what it holds: the list is read once.
     ArchiveEntry &taken(std::size_t i) { return m_entries[i]; }
 
@@ -68,11 +67,10 @@ public:
 
 private:
     std::vector<ArchiveEntry> m_entries;
-    mutable std::mutex m_lock;
+    std::mutex m_lock;
     std::condition_variable m_grew;
     std::size_t m_ready = 0;
     bool m_ended = false;
-    bool m_whole = false;
 };
 
 // ListArchive into a list another thread follows. The list ends, whole or not, before this
