@@ -5,6 +5,7 @@
 #include "books/invoice_date.h"
 #include "books/payment_book.h"
 #include "books/receivables.h"
+#include "books/reuse_index.h"
 #include "invoice/invoice_design.h"
 #include "invoice/money_text.h"
 #include "storage/archive_list.h"
@@ -402,10 +403,9 @@ struct TaxCode
 };
 
 // The contact's name alone, as ContactOf reads it: the block's first line.
-QStringView ContactName(const QString &customerInfo)
+QString ContactName(const QString &customerInfo)
 {
-    const qsizetype end = customerInfo.indexOf(u'\n');
-    return QStringView(customerInfo).left(end < 0 ? customerInfo.size() : end).trimmed();
+    return FirstLineOf(customerInfo).trimmed();
 }
 
 bool SameNames(const std::vector<QString> &names, const std::vector<ArchivedTax> &taxes)

@@ -1,5 +1,6 @@
 #include "books/archived_invoices.h"
 
+#include "books/reuse_index.h"
 #include "books/stored_columns.h"
 #include "invoice/grid_model.h"
 #include "invoice/invoice_design.h"
@@ -22,7 +23,7 @@ using Node = JsonDocument::Node;
 // What ArchivedCustomerLine reads of an invoice without a customer block.
 const QString &DefaultCustomerLine()
 {
-    static const QString line = DefaultCustomerInfo.left(DefaultCustomerInfo.indexOf(QLatin1Char('\r')));
+    static const QString line = FirstLineOf(DefaultCustomerInfo);
     return line;
 }
 
@@ -79,8 +80,7 @@ public:
             m_invoice.customerInfo = TextOf(m_doc, member, DefaultCustomerInfo);
         } else if (name == "customer_info" && (m_parts & ArchivedCustomerLine)) {
             // Customers repeat: their names are shared, and the rest of the block is not decoded.
-            if (m_doc.scalarText(member, m_text)) {
-                m_text.erase(std::min(m_text.find_first_of("\r\n"), m_text.size()));
+            if (FirstLineOfBlock(m_doc, member, m_text)) {
                 m_invoice.customerInfo = m_shared.text(m_text);
             } else {
                 m_invoice.customerInfo = DefaultCustomerLine();

@@ -103,7 +103,7 @@ public:
                 entry.date = m_dates.text(m_text);
         } else if (name == "customer_info") {
             m_customerSeen = true;
-            if (firstLineText(member, m_text))
+            if (FirstLineOfBlock(m_doc, member, m_text))
                 entry.customer = m_customers.text(m_text);
             else
                 entry.customer = FirstLine(DefaultCustomerInfo);
@@ -145,27 +145,6 @@ public:
 private:
     static constexpr std::size_t PublishEvery = 1024;
 
-    // The first line of a block, decoding no more of it than that line where the line ends at
-    // an escaped line break, as the writer leaves every one.
-    bool firstLineText(const Node &member, std::string &line) const
-    {
-        if (member.kind == Kind::String && !(member.valueFlags & json::SingleQuoted)) {
-            const std::string_view token = m_doc.valueToken(member);
-            const std::size_t escape = token.find('\\');
-            if (escape == std::string_view::npos || token[escape + 1] == 'r' || token[escape + 1] == 'n') {
-                const std::size_t end = escape == std::string_view::npos ? token.size() - 1 : escape;
-                line.assign(token.data() + 1, end - 1);
-                return true;
-            }
-        }
-        if (!m_doc.scalarText(member, line))
-            return false;
-        const std::size_t lineEnd = line.find_first_of("\r\n");
-        if (lineEnd != std::string::npos)
-            line.erase(lineEnd);
-        return true;
-    }
-
     const JsonDocument &m_doc; // being loaded, the members' text
     GrowingList *m_growing;
     std::size_t m_published = 0;
@@ -189,6 +168,27 @@ bool IsInvoiceMember(const JsonDocument &doc, const json::Node &member, int &num
     if (doc.plainName(member, plain))
         return NumberName(plain, number);
     return NumberName(doc.name(member), number);
+}
+
+bool FirstLineOfBlock(const JsonDocument &doc, const json::Node &value, std::string &line)
+{
+    // Where the line ends at an escaped line break, as the writer leaves every one, what comes
+    // before it is the line as it stands in the file.
+    if (value.kind == Kind::String && !(value.valueFlags & json::SingleQuoted)) {
+        const std::string_view token = doc.valueToken(value);
+        const std::size_t escape = token.find('\\');
+        if (escape == std::string_view::npos || token[escape + 1] == 'r' || token[escape + 1] == 'n') {
+            const std::size_t end = escape == std::string_view::npos ? token.size() - 1 : escape;
+            line.assign(token.data() + 1, end - 1);
+            return true;
+        }
+    }
+    if (!doc.scalarText(value, line))
+        return false;
+    const std::size_t lineEnd = line.find_first_of("\r\n");
+    if (lineEnd != std::string::npos)
+        line.erase(lineEnd);
+    return true;
 }
 
 QStringList ArchivedNames(const TJSONConfig &store)

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tally {
@@ -29,6 +30,11 @@ struct ArchiveEntry
 // else was put there by hand and is no invoice. The list, the CSV, the next free number and
 // deleting all go by this one rule.
 bool IsInvoiceMember(const JsonDocument &doc, const json::Node &member, int &number);
+
+// The first line of a block of lines (a customer block) that a reader was shown, as UTF-8, up to
+// the first CR or LF, decoding no more of it than that line. False for a value that is no text,
+// which reads as missing.
+bool FirstLineOfBlock(const JsonDocument &doc, const json::Node &value, std::string &line);
 
 // The names of the archived invoices in a loaded archive: its object members, in order.
 QStringList ArchivedNames(const TJSONConfig &store);
