@@ -3,6 +3,7 @@
 #include "books/cents.h"
 #include "books/csv_text.h"
 #include "books/invoice_date.h"
+#include "books/ordered_writers.h"
 #include "books/payment_book.h"
 #include "books/receivables.h"
 #include "books/reuse_index.h"
@@ -15,7 +16,6 @@
 
 #include <QHash>
 #include <QIODevice>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <charconv>
@@ -23,6 +23,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -268,36 +269,6 @@ void AppendLineTotal(std::string &out, const ArchivedItemCells &cells)
     AppendCsvField(out, total.trimmed());
 }
 
-// An invoice kept until Payments.json is in. Its item cells are seen only while it is taken, so
-// they are copied, and seen again in the copy when it is written.
-class HeldInvoice
-{
-public:
-    HeldInvoice(const ArchivedInvoice &invoice, const QDate &day) : m_invoice(invoice), m_day(day)
-    {
-        m_cells.reserve(invoice.itemCells.size() * 4);
-        for (const ArchivedItemCells &cells : invoice.itemCells) {
-            for (const std::string_view cell : {cells.description, cells.quantity, cells.amount, cells.total})
-                m_cells.emplace_back(cell);
-        }
-        m_invoice.itemCells.clear();
-    }
-
-    const QDate &day() const { return m_day; }
-    const ArchivedInvoice &invoice()
-    {
-        m_invoice.itemCells.clear();
-        for (std::size_t i = 0; i + 3 < m_cells.size(); i += 4)
-            m_invoice.itemCells.push_back({m_cells[i], m_cells[i + 1], m_cells[i + 2], m_cells[i + 3]});
-        return m_invoice;
-    }
-
-private:
-    ArchivedInvoice m_invoice;
-    QDate m_day;
-    std::vector<std::string> m_cells;
-};
-
 // The cents of a money text as Calculate writes it ("$112.00"), read without a double.
 bool ReadWrittenCents(const QString &text, qint64 &cents)
 {
@@ -415,88 +386,164 @@ bool SameNames(const std::vector<QString> &names, const std::vector<ArchivedTax>
                       [](const QString &name, const ArchivedTax &tax) { return name == tax.name; });
 }
 
-class Exporter
+// An invoice of an import on its way to the lanes that write its rows. Its item cells are seen
+// only while it is taken, so they are copied into its batch.
+struct ImportInvoice
+{
+    int number = 0;
+    QDate day;
+    QString customerInfo, total, shipping;
+    std::string taxCode; // as a CSV field; worked out only for an invoice with a line
+    std::size_t cellsEnd = 0; // its cells end there in the batch's cell ends, four to a line
+};
+
+struct ImportBatch
+{
+    std::vector<ImportInvoice> invoices;
+    std::string cells;
+    std::vector<std::size_t> cellEnds;
+
+    // Empty, with the memory it had.
+    void clear()
+    {
+        invoices.clear();
+        cells.clear();
+        cellEnds.clear();
+    }
+
+    std::string_view cell(std::size_t index) const
+    {
+        const std::size_t from = index == 0 ? 0 : cellEnds[index - 1];
+        return std::string_view(cells).substr(from, cellEnds[index] - from);
+    }
+};
+
+// Batches this large keep the lanes' hand-over rare and their texts near a write's size.
+constexpr std::size_t ImportBatchSize = 1024;
+
+// The rows of Xero's or QuickBooks' import for batches of invoices: one lane's, with the caches
+// of what comes back invoice after invoice.
+class ImportLines
 {
 public:
-    Exporter(ExportFormat format, const ReportPeriod &period, const ExportMapping &mapping, const QDate &asOf,
-             const QLocale &locale, std::future<PaymentBook> &book, QIODevice &file)
-        : m_format(format), m_period(period), m_mapping(mapping), m_asOf(asOf), m_dates(locale),
-          m_datePattern(ImportDatePattern(locale)), m_pendingBook(book), m_sink(file)
+    ImportLines(ExportFormat format, const std::string &accountCode, const std::string &noTaxCode,
+                const QString &datePattern, const QDate &asOf, const std::shared_future<PaymentBook> &book)
+        : m_format(format), m_accountCode(accountCode), m_noTaxCode(noTaxCode), m_datePattern(datePattern),
+          m_asOf(asOf), m_book(book)
     {
-        AppendCsvField(m_accountCode, m_mapping.accountCode);
-        AppendCsvField(m_noTaxCode, m_mapping.noTaxCode);
-        if (m_format == ExportFormat::Xero)
-            AppendUtf8(CsvLine(XeroHeadings()));
-        else if (m_format == ExportFormat::QuickBooks)
-            AppendUtf8(CsvLine(QuickBooksHeadings()));
     }
 
-    // Invoices of other periods are read no further than their dates; those whose date does not
-    // read are counted.
-    bool mayMatter(const QString &date)
+    void append(const ImportBatch &batch, std::string &text)
     {
-        const QDate day = m_dates.read(date);
-        return !day.isValid() || m_period.contains(day);
-    }
-
-    unsigned parts() const
-    {
-        // Xero takes its contact from the whole customer block; the register and QuickBooks only
-        // the name on its first line. No export reads the shipping block.
-        switch (m_format) {
-        case ExportFormat::Register:
-            return ArchivedCustomerLine | ArchivedTaxes;
-        case ExportFormat::Xero:
-            return ArchivedCustomer | ArchivedTaxes | ArchivedItemsAsCells;
-        case ExportFormat::QuickBooks:
-            break;
+        std::size_t cell = 0;
+        for (const ImportInvoice &invoice : batch.invoices) {
+            append(invoice, batch, cell, text);
+            cell = invoice.cellsEnd;
         }
-        return ArchivedCustomerLine | ArchivedTaxes | ArchivedItemsAsCells;
     }
 
-    void take(const ArchivedInvoice &invoice)
-    {
-        const QDate day = m_dates.read(invoice.date);
-        if (!day.isValid()) {
-            ++m_summary.noReadableDate;
-            return;
-        }
-        if (!m_period.contains(day))
-            return;
-        if (m_format == ExportFormat::Register) {
-            holdRegisterRow(invoice, day);
-            return;
-        }
-        // Payments.json is read beside the archive and is seldom ready for its first invoices;
-        // they wait for it here rather than hold up the reading.
-        if (!bookIsRead()) {
-            m_waiting.emplace_back(invoice, day);
-            return;
-        }
-        takeWaiting();
-        takeImport(invoice, day);
-    }
-
-    // Writes what is still held; false when a write failed.
-    bool finish()
-    {
-        // The book is waited for even when no invoice needed it: a damaged Payments.json is
-        // reported, not passed over.
-        book();
-        takeWaiting();
-        if (m_format == ExportFormat::Register)
-            finishRegister();
-        m_summary.unmappedTaxNames = QStringList(m_unmapped.begin(), m_unmapped.end());
-        return m_sink.flush();
-    }
-
+    // What the lane wrote: invoices and rows, invoices without a line, whether a line went
+    // without a tax code for want of one.
     const ExportSummary &summary() const { return m_summary; }
 
 private:
-    void AppendUtf8(const QString &text)
+    void append(const ImportInvoice &invoice, const ImportBatch &batch, std::size_t cell, std::string &text)
     {
-        const QByteArray utf8 = text.toUtf8();
-        m_sink.text().append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        const InvoiceStanding standing = StandingOf(ArchiveEntry {invoice.number, QString(), QString(), invoice.total},
+                                                    m_book.get(), m_asOf, invoice.day);
+        if (standing.status == PaymentStatus::Void)
+            return;
+        // The fields every row of the invoice repeats, before the line's own.
+        m_head.clear();
+        if (m_format == ExportFormat::Xero) {
+            m_head += xeroContactOf(invoice.customerInfo);
+            m_head += ',';
+            AppendNumber(m_head, invoice.number);
+            m_head += ",,"; // reference
+            m_head += importDate(standing.day);
+            m_head += ',';
+            m_head += importDate(standing.due);
+            m_head += ",,,"; // total, item code
+        } else {
+            AppendNumber(m_head, invoice.number);
+            m_head += ',';
+            AppendCsvField(m_head, ContactName(invoice.customerInfo));
+            m_head += ',';
+            m_head += importDate(standing.day);
+            m_head += ',';
+            m_head += importDate(standing.due);
+            m_head += ",,,,"; // terms, location, memo
+        }
+        int rows = 0;
+        for (; cell + 3 < invoice.cellsEnd; cell += 4) {
+            const ArchivedItemCells item {batch.cell(cell), batch.cell(cell + 1), batch.cell(cell + 2),
+                                          batch.cell(cell + 3)};
+            if (item.amount.empty())
+                continue; // as Calculate, which neither reads nor counts such a row
+            startLine(text, item.description, item.quantity, item.amount);
+            if (m_format == ExportFormat::QuickBooks) {
+                AppendLineTotal(text, item);
+                text += ',';
+            }
+            endLine(text, invoice.taxCode);
+            ++rows;
+        }
+        qint64 shipping = 0;
+        if (ReadCents(invoice.shipping, shipping) && shipping != 0) {
+            const QByteArray shippingUtf8 = invoice.shipping.toUtf8();
+            startLine(text, "Shipping", "1",
+                      std::string_view(shippingUtf8.constData(), static_cast<std::size_t>(shippingUtf8.size())));
+            if (m_format == ExportFormat::QuickBooks) {
+                AppendDecimal(text, invoice.shipping);
+                text += ',';
+            }
+            if (m_noTaxCode.empty())
+                m_summary.noTaxCodeMissing = true;
+            endLine(text, m_noTaxCode);
+            ++rows;
+        }
+        if (rows == 0) {
+            ++m_summary.withoutLines;
+            return;
+        }
+        m_summary.rows += rows;
+        ++m_summary.invoices;
+    }
+
+    // A line up to its unit amount, and for QuickBooks its comma: Xero's description, quantity,
+    // unit amount, discount, account; QuickBooks' product or service, description, quantity,
+    // rate. QuickBooks' amount follows.
+    void startLine(std::string &row, std::string_view description, std::string_view quantity,
+                   std::string_view unitAmount)
+    {
+        row += m_head;
+        if (m_format == ExportFormat::Xero) {
+            AppendCsvUtf8(row, description);
+            row += ',';
+            AppendQuantity(row, quantity);
+            row += ',';
+            AppendDecimal(row, unitAmount);
+            row += ",,"; // discount
+            row += m_accountCode;
+            row += ',';
+        } else {
+            row += m_accountCode;
+            row += ',';
+            AppendCsvUtf8(row, description);
+            row += ',';
+            AppendQuantity(row, quantity);
+            row += ',';
+            AppendDecimal(row, unitAmount);
+            row += ',';
+        }
+    }
+
+    void endLine(std::string &row, const std::string &taxCode) const
+    {
+        row += taxCode;
+        row += ','; // tax amount
+        row += m_format == ExportFormat::Xero ? ",,,,,,\r\n" // tracking, currency, branding theme
+                                              : ",,\r\n"; // currency, service date
     }
 
     // An archive holds few distinct days, and QDate::toString is costly.
@@ -540,32 +587,145 @@ private:
         return m_contacts.insert(customerInfo, std::move(fields)).value();
     }
 
-    bool bookIsRead()
+    const ExportFormat m_format;
+    const std::string &m_accountCode, &m_noTaxCode; // as CSV fields
+    const QString m_datePattern;
+    const QDate m_asOf;
+    const std::shared_future<PaymentBook> m_book;
+    QHash<qint64, std::string> m_dateFields; // importDate of each day met
+    QHash<QString, std::string> m_contacts; // xeroContactOf
+    std::string m_head; // reused for every invoice
+    ExportSummary m_summary;
+};
+
+class Exporter
+{
+public:
+    Exporter(ExportFormat format, const ReportPeriod &period, const ExportMapping &mapping, const QDate &asOf,
+             const QLocale &locale, std::shared_future<PaymentBook> book, QIODevice &file)
+        : m_format(format), m_period(period), m_mapping(mapping), m_asOf(asOf), m_dates(locale), m_book(book),
+          m_sink(file)
     {
-        if (!m_book && m_pendingBook.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-            m_book = m_pendingBook.get();
-        return m_book.has_value();
+        AppendCsvField(m_accountCode, m_mapping.accountCode);
+        AppendCsvField(m_noTaxCode, m_mapping.noTaxCode);
+        if (m_format == ExportFormat::Register)
+            return;
+        AppendUtf8(CsvLine(m_format == ExportFormat::Xero ? XeroHeadings() : QuickBooksHeadings()));
+        // The heading goes first, before any lane writes.
+        m_sink.flush();
+        const std::size_t lanes = OrderedWriters<ImportBatch>::LaneCount(4);
+        const QString datePattern = ImportDatePattern(locale);
+        m_lines.reserve(lanes);
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            m_lines.emplace_back(m_format, m_accountCode, m_noTaxCode, datePattern, m_asOf, m_book);
+        m_writers = std::make_unique<OrderedWriters<ImportBatch>>(
+            lanes, file, [this](std::size_t lane, const ImportBatch &batch, std::string &text) {
+                m_lines[lane].append(batch, text);
+            });
     }
 
-    const PaymentBook &book()
+    // Invoices of other periods are read no further than their dates; those whose date does not
+    // read are counted.
+    bool mayMatter(const QString &date)
     {
-        if (!m_book)
-            m_book = m_pendingBook.get();
-        return *m_book;
+        const QDate day = m_dates.read(date);
+        return !day.isValid() || m_period.contains(day);
+    }
+
+    unsigned parts() const
+    {
+        // Xero takes its contact from the whole customer block; the register and QuickBooks only
+        // the name on its first line. No export reads the shipping block.
+        switch (m_format) {
+        case ExportFormat::Register:
+            return ArchivedCustomerLine | ArchivedTaxes;
+        case ExportFormat::Xero:
+            return ArchivedCustomer | ArchivedTaxes | ArchivedItemsAsCells;
+        case ExportFormat::QuickBooks:
+            break;
+        }
+        return ArchivedCustomerLine | ArchivedTaxes | ArchivedItemsAsCells;
+    }
+
+    void take(const ArchivedInvoice &invoice)
+    {
+        const QDate day = m_dates.read(invoice.date);
+        if (!day.isValid()) {
+            ++m_summary.noReadableDate;
+            return;
+        }
+        if (!m_period.contains(day))
+            return;
+        if (m_format == ExportFormat::Register)
+            holdRegisterRow(invoice, day);
+        else
+            holdImport(invoice, day);
+    }
+
+    // Writes what is still held; false when a write failed.
+    bool finish()
+    {
+        // The book is waited for even when no invoice needed it: a damaged Payments.json is
+        // reported, not passed over.
+        m_book.get();
+        if (m_format == ExportFormat::Register) {
+            finishRegister();
+            m_summary.unmappedTaxNames = QStringList(m_unmapped.begin(), m_unmapped.end());
+            return m_sink.flush();
+        }
+        if (!m_batch.invoices.empty())
+            m_writers->send(std::move(m_batch));
+        const bool written = m_writers->finish();
+        for (const ImportLines &lines : m_lines) {
+            m_summary.invoices += lines.summary().invoices;
+            m_summary.rows += lines.summary().rows;
+            m_summary.withoutLines += lines.summary().withoutLines;
+            m_summary.noTaxCodeMissing = m_summary.noTaxCodeMissing || lines.summary().noTaxCodeMissing;
+        }
+        m_summary.unmappedTaxNames = QStringList(m_unmapped.begin(), m_unmapped.end());
+        return written;
+    }
+
+    const ExportSummary &summary() const { return m_summary; }
+
+private:
+    void AppendUtf8(const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        m_sink.text().append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     }
 
     InvoiceStanding standingOf(int number, const QDate &day, const QString &total)
     {
-        return StandingOf(ArchiveEntry {number, QString(), QString(), total}, book(), m_asOf, day);
+        return StandingOf(ArchiveEntry {number, QString(), QString(), total}, m_book.get(), m_asOf, day);
     }
 
-    void takeWaiting()
+    void holdImport(const ArchivedInvoice &invoice, const QDate &day)
     {
-        if (m_waiting.empty())
-            return;
-        for (HeldInvoice &held : m_waiting)
-            takeImport(held.invoice(), held.day());
-        std::vector<HeldInvoice>().swap(m_waiting);
+        ImportInvoice held;
+        held.number = invoice.number;
+        held.day = day;
+        held.customerInfo = invoice.customerInfo;
+        held.total = invoice.total(TotalRow);
+        held.shipping = invoice.total(ShippingRow);
+        const bool hasLine = std::any_of(invoice.itemCells.begin(), invoice.itemCells.end(),
+                                         [](const ArchivedItemCells &item) { return !item.amount.empty(); });
+        if (hasLine)
+            held.taxCode = taxCodeOf(invoice);
+        for (const ArchivedItemCells &item : invoice.itemCells) {
+            for (const std::string_view cell : {item.description, item.quantity, item.amount, item.total}) {
+                m_batch.cells.append(cell);
+                m_batch.cellEnds.push_back(m_batch.cells.size());
+            }
+        }
+        held.cellsEnd = m_batch.cellEnds.size();
+        m_batch.invoices.push_back(std::move(held));
+        if (m_batch.invoices.size() >= ImportBatchSize) {
+            m_writers->send(std::move(m_batch));
+            m_batch = ImportBatch();
+            if (m_writers->reuse(m_batch))
+                m_batch.clear();
+        }
     }
 
     // The code of the invoice's tax names, worked out once for each sequence of names.
@@ -582,7 +742,9 @@ private:
             code.names.push_back(tax.name);
         const QString name = ExportTaxName(invoice.taxes);
         if (name.isEmpty()) {
-            code.field = noTaxCode();
+            if (m_mapping.noTaxCode.isEmpty())
+                m_summary.noTaxCodeMissing = true;
+            code.field = m_noTaxCode;
         } else {
             const auto found = m_mapping.taxCodes.find(name);
             if (found != m_mapping.taxCodes.end() && !found->second.isEmpty()) {
@@ -594,116 +756,6 @@ private:
         }
         m_taxCodes.push_back(std::move(code));
         return m_taxCodes.back().field;
-    }
-
-    const std::string &noTaxCode()
-    {
-        if (m_mapping.noTaxCode.isEmpty())
-            m_summary.noTaxCodeMissing = true;
-        return m_noTaxCode;
-    }
-
-    void takeImport(const ArchivedInvoice &invoice, const QDate &day)
-    {
-        const InvoiceStanding standing = standingOf(invoice.number, day, invoice.total(TotalRow));
-        if (standing.status == PaymentStatus::Void)
-            return;
-        // The fields every row of the invoice repeats, before the line's own.
-        std::string &head = m_head;
-        head.clear();
-        if (m_format == ExportFormat::Xero) {
-            head += xeroContactOf(invoice.customerInfo);
-            head += ',';
-            AppendNumber(head, invoice.number);
-            head += ",,"; // reference
-            head += importDate(standing.day);
-            head += ',';
-            head += importDate(standing.due);
-            head += ",,,"; // total, item code
-        } else {
-            AppendNumber(head, invoice.number);
-            head += ',';
-            AppendCsvField(head, ContactName(invoice.customerInfo));
-            head += ',';
-            head += importDate(standing.day);
-            head += ',';
-            head += importDate(standing.due);
-            head += ",,,,"; // terms, location, memo
-        }
-        int rows = 0;
-        const std::string *taxCode = nullptr;
-        for (const ArchivedItemCells &item : invoice.itemCells) {
-            if (item.amount.empty())
-                continue; // as Calculate, which neither reads nor counts such a row
-            if (!taxCode)
-                taxCode = &taxCodeOf(invoice);
-            std::string &row = startLine(item.description, item.quantity, item.amount);
-            if (m_format == ExportFormat::QuickBooks) {
-                AppendLineTotal(row, item);
-                row += ',';
-            }
-            endLine(*taxCode);
-            ++rows;
-        }
-        const QString &shippingText = invoice.total(ShippingRow);
-        qint64 shipping = 0;
-        if (ReadCents(shippingText, shipping) && shipping != 0) {
-            const QByteArray shippingUtf8 = shippingText.toUtf8();
-            std::string &row
-                = startLine("Shipping", "1",
-                            std::string_view(shippingUtf8.constData(), static_cast<std::size_t>(shippingUtf8.size())));
-            if (m_format == ExportFormat::QuickBooks) {
-                AppendDecimal(row, shippingText);
-                row += ',';
-            }
-            endLine(noTaxCode());
-            ++rows;
-        }
-        m_sink.rowsDone();
-        if (rows == 0) {
-            ++m_summary.withoutLines;
-            return;
-        }
-        m_summary.rows += rows;
-        ++m_summary.invoices;
-    }
-
-    // A line up to its unit amount, and for QuickBooks its comma: Xero's description, quantity,
-    // unit amount, discount, account; QuickBooks' product or service, description, quantity,
-    // rate. QuickBooks' amount follows.
-    std::string &startLine(std::string_view description, std::string_view quantity, std::string_view unitAmount)
-    {
-        std::string &row = m_sink.text();
-        row += m_head;
-        if (m_format == ExportFormat::Xero) {
-            AppendCsvUtf8(row, description);
-            row += ',';
-            AppendQuantity(row, quantity);
-            row += ',';
-            AppendDecimal(row, unitAmount);
-            row += ",,"; // discount
-            row += m_accountCode;
-            row += ',';
-        } else {
-            row += m_accountCode;
-            row += ',';
-            AppendCsvUtf8(row, description);
-            row += ',';
-            AppendQuantity(row, quantity);
-            row += ',';
-            AppendDecimal(row, unitAmount);
-            row += ',';
-        }
-        return row;
-    }
-
-    void endLine(const std::string &taxCode)
-    {
-        std::string &row = m_sink.text();
-        row += taxCode;
-        row += ','; // tax amount
-        row += m_format == ExportFormat::Xero ? ",,,,,,\r\n" // tracking, currency, branding theme
-                                              : ",,\r\n"; // currency, service date
     }
 
     void holdRegisterRow(const ArchivedInvoice &invoice, const QDate &day)
@@ -801,15 +853,9 @@ private:
     const ExportMapping &m_mapping;
     const QDate m_asOf;
     InvoiceDateReader m_dates;
-    const QString m_datePattern;
-    QHash<qint64, std::string> m_dateFields; // ImportDateText of each day met, as a CSV field
-    QHash<QString, std::string> m_contacts; // xeroContactOf
     std::vector<TaxCode> m_taxCodes;
     std::string m_accountCode, m_noTaxCode; // as CSV fields
-    std::string m_head; // reused for every invoice
-    std::future<PaymentBook> &m_pendingBook;
-    std::optional<PaymentBook> m_book;
-    std::vector<HeldInvoice> m_waiting; // for the book
+    std::shared_future<PaymentBook> m_book;
     RowSink m_sink;
     ExportSummary m_summary;
     std::set<QString> m_unmapped;
@@ -820,6 +866,10 @@ private:
     std::vector<HeldRow> m_register;
     std::string m_held;
     std::vector<std::pair<int, qint64>> m_heldTaxes;
+    // Xero's and QuickBooks' rows: the batch being filled, and the lanes that write them.
+    ImportBatch m_batch;
+    std::vector<ImportLines> m_lines; // one for each lane, which uses it alone
+    std::unique_ptr<OrderedWriters<ImportBatch>> m_writers; // last: its lanes use the rest
 };
 
 } // namespace
@@ -880,9 +930,20 @@ QStringList RegisterHeadings(const QStringList &taxNames)
 ExportContact ContactOf(const QString &customerInfo)
 {
     ExportContact contact;
-    // Lines end at CR LF, LF or CR, as everywhere else the program reads a block.
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = customerInfo.split(lineBreak);
+    // Lines end at CR LF, LF or CR, as everywhere else the program reads a block. The lanes of
+    // an export read blocks at once, so the split shares nothing between calls.
+    QStringList lines;
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < customerInfo.size(); ++at) {
+        const QChar c = customerInfo.at(at);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << customerInfo.mid(from, at - from);
+        if (c == u'\r' && at + 1 < customerInfo.size() && customerInfo.at(at + 1) == u'\n')
+            ++at;
+        from = at + 1;
+    }
+    lines << customerInfo.mid(from);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines.at(i).trimmed();
         if (i == 0) {
@@ -931,7 +992,8 @@ ExportSummary WriteAccountantExport(ExportFormat format, const QString &archiveF
                                     const ReportPeriod &period, const ExportMapping &mapping, const QString &outFile,
                                     const QDate &asOf, const QLocale &locale)
 {
-    std::future<PaymentBook> book = std::async(std::launch::async, [&] { return LoadPaymentBook(paymentsFile); });
+    const std::shared_future<PaymentBook> book
+        = std::async(std::launch::async, [&] { return LoadPaymentBook(paymentsFile); }).share();
     ExportSummary summary;
     QString reason;
     // A failure of the archive or the book leaves through here: the file is then not replaced,
