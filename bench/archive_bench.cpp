@@ -10,6 +10,7 @@
 // --from measures a copy of an existing archive instead of building one; --keep leaves
 // the temporary folder in place.
 
+#include "app/memory_policy.h"
 #include "bench_archive.h"
 #include "storage/archive.h"
 #include "storage/json_config.h"
@@ -65,6 +66,7 @@ constexpr int SmallArchive = 5000;
 
 int main(int argc, char *argv[])
 {
+    SetMemoryThresholds(); // as the program does
     const ArchiveOptions options = ParseArchiveOptions(argc, argv);
     int invoices = options.invoices;
     const int reps = options.reps;

@@ -10,6 +10,7 @@
 // ratios the exports are held to and the peak memory of each export against the two files'
 // size. --keep leaves the files in place.
 
+#include "app/memory_policy.h"
 #include "bench_archive.h"
 #include "bench_payments.h"
 #include "books/accountant_export.h"
@@ -46,6 +47,7 @@ struct Measured
 
 int main(int argc, char *argv[])
 {
+    SetMemoryThresholds(); // as the program does
     QCoreApplication app(argc, argv);
     const ArchiveOptions options = ParseArchiveOptions(argc, argv);
     int invoices = options.invoices;

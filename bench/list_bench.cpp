@@ -9,6 +9,7 @@
 // (filtering, selecting the first match and repainting). It prints the ratios the window
 // is held to and the peak memory while the window opens, against the file's size.
 
+#include "app/memory_policy.h"
 #include "bench_archive.h"
 #include "dialogs/archive_list_model.h"
 #include "dialogs/open_invoice_form.h"
@@ -33,6 +34,7 @@ using namespace bench;
 
 int main(int argc, char *argv[])
 {
+    SetMemoryThresholds(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const ArchiveOptions options = ParseArchiveOptions(argc, argv);

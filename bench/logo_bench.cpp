@@ -7,6 +7,7 @@
 // The pictures are written to FOLDER (a temporary folder unless given): mostly one colour,
 // so even 20000 x 20000 pixels take about a megabyte of file.
 
+#include "app/memory_policy.h"
 #include "storage/kept_logo.h"
 #include "storage/png_scaled_reader.h"
 #include "support/peak_memory.h"
@@ -67,6 +68,7 @@ QString Describe(const Measure &m)
 
 int main(int argc, char *argv[])
 {
+    SetMemoryThresholds(); // as the program does
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("folder"), QStringLiteral("Where to write the pictures."), QStringLiteral("dir")});

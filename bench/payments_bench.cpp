@@ -12,6 +12,7 @@
 // opening apart, each in its own runs: the list, Payments.json, the aging, the list and the
 // book read side by side then aged, and the window's refresh of figures already aged.
 
+#include "app/memory_policy.h"
 #include "bench_archive.h"
 #include "bench_payments.h"
 #include "books/payment_book.h"
@@ -104,6 +105,7 @@ bool TimeParts(const QString &archive, const QString &payments, const QDate &asO
 
 int main(int argc, char *argv[])
 {
+    SetMemoryThresholds(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const ArchiveOptions options = ParseArchiveOptions(argc, argv);

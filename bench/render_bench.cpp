@@ -22,6 +22,7 @@
 // --docs writes a one-page and a three-page sample invoice as PNG files instead (150 dpi unless
 // --dpi says otherwise).
 
+#include "app/memory_policy.h"
 #include "printing/page_canvas.h"
 #include "printing/page_renderer.h"
 #include "printing/pdf_export.h"
@@ -271,6 +272,7 @@ int BenchPrintPeak(const TInvoiceDate &snapshot, int items)
 
 int main(int argc, char *argv[])
 {
+    SetMemoryThresholds(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

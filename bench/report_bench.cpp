@@ -11,6 +11,7 @@
 // It prints the ratios the report is held to and the peak memory while it is built, against
 // the two files' size. --keep leaves both files in place.
 
+#include "app/memory_policy.h"
 #include "bench_archive.h"
 #include "bench_payments.h"
 #include "books/archived_invoices.h"
@@ -36,6 +37,7 @@ using namespace bench;
 
 int main(int argc, char *argv[])
 {
+    SetMemoryThresholds(); // as the program does
     QCoreApplication app(argc, argv);
     const ArchiveOptions options = ParseArchiveOptions(argc, argv);
     int year = 2020;

@@ -12,6 +12,7 @@
 // (ReadArchivedInvoices): with the taxes and blocks a tax report reads, and with the items too,
 // as an export reads them.
 
+#include "app/memory_policy.h"
 #include "bench_archive.h"
 #include "books/archived_invoices.h"
 #include "books/reuse_index.h"
@@ -72,6 +73,7 @@ ArchivedCounts ReadArchived(const QString &archive, unsigned parts)
 
 int main(int argc, char *argv[])
 {
+    SetMemoryThresholds(); // as the program does
     QCoreApplication app(argc, argv);
     const ArchiveOptions options = ParseArchiveOptions(argc, argv);
     const int reps = options.reps;

@@ -1,5 +1,6 @@
 #include "app/app_info.h"
 #include "app/main_window.h"
+#include "app/memory_policy.h"
 #include "app/qt_prompts.h"
 #include "printing/qt_printer.h"
 
@@ -30,6 +31,7 @@ int RunJob(const tally::HeadlessJob &job, char *program)
 
 int main(int argc, char *argv[])
 {
+    tally::SetMemoryThresholds();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

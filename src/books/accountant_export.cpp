@@ -3,7 +3,7 @@
 #include "books/cents.h"
 #include "books/csv_text.h"
 #include "books/invoice_date.h"
-#include "books/ordered_writers.h"
+#include "books/ordered_lanes.h"
 #include "books/payment_book.h"
 #include "books/receivables.h"
 #include "books/reuse_index.h"
@@ -14,6 +14,7 @@
 #include "storage/shared_texts.h"
 #include "storage/store_error.h"
 
+#include <QFileDevice>
 #include <QHash>
 #include <QIODevice>
 
@@ -27,6 +28,8 @@
 #include <optional>
 #include <set>
 #include <string>
+
+#include <fcntl.h>
 
 namespace tally {
 
@@ -324,34 +327,6 @@ bool ExactTaxCents(const QString &percentText, qint64 subtotalCents, qint64 &cen
     return true;
 }
 
-// The rows on their way to the (unbuffered) file: they are appended to text(), and each
-// invoice's rows end with rowsDone().
-class RowSink
-{
-public:
-    explicit RowSink(QIODevice &file) : m_file(file) { m_text.reserve(WriteSize + WriteSize / 4); }
-
-    std::string &text() { return m_text; }
-    void rowsDone()
-    {
-        if (m_text.size() >= WriteSize)
-            flush();
-    }
-    bool flush()
-    {
-        const auto size = static_cast<qint64>(m_text.size());
-        if (m_ok && size > 0)
-            m_ok = m_file.write(m_text.data(), size) == size;
-        m_text.clear(); // keeps its memory for the next rows
-        return m_ok;
-    }
-
-private:
-    QIODevice &m_file;
-    std::string m_text;
-    bool m_ok = true;
-};
-
 // A register row, kept until the last invoice has named every tax, and until the payments are
 // read. Its fields stand in the exporter's held text, from the end of the row before it: the
 // number and date up to dateEnd, the customer and subtotal up to subtotalEnd, and the shipping
@@ -386,76 +361,136 @@ bool SameNames(const std::vector<QString> &names, const std::vector<ArchivedTax>
                       [](const QString &name, const ArchivedTax &tax) { return name == tax.name; });
 }
 
-// An invoice of an import on its way to the lanes that write its rows. Its item cells are seen
-// only while it is taken, so they are copied into its batch.
-struct ImportInvoice
+// The archive goes to the lanes in runs this large: few enough hand-overs, and texts of rows
+// near the size of a write. The reader holds back when the lanes lag by QueuedRuns. They lag
+// while they wait for Payments.json, which takes about a quarter of the archive's reading:
+// room for a third of an archive of 100,000 invoices, in memory a fifth of its size.
+constexpr std::size_t RunSize = std::size_t(1) << 18;
+constexpr std::size_t QueuedRuns = 128;
+
+// Writes rows to the (unbuffered) file; false when the write failed.
+bool WriteRows(QIODevice &file, const std::string &text)
 {
-    int number = 0;
-    QDate day;
-    QString customerInfo, total, shipping;
-    std::string taxCode; // as a CSV field; worked out only for an invoice with a line
-    std::size_t cellsEnd = 0; // its cells end there in the batch's cell ends, four to a line
+    const auto size = static_cast<qint64>(text.size());
+    if (size == 0)
+        return true;
+    const qint64 at = file.pos();
+    if (file.write(text.data(), size) != size)
+        return false;
+    // The disk is given the pages as they are written, so that the sync that ends the durable
+    // write has only the last few to wait for.
+    if (const auto *device = qobject_cast<const QFileDevice *>(&file); device && device->handle() >= 0)
+        ::sync_file_range(device->handle(), at, size, SYNC_FILE_RANGE_WRITE);
+    return true;
+}
+
+// What every lane of an export reads and none changes.
+struct ExportSetup
+{
+    ExportFormat format;
+    ReportPeriod period;
+    const ExportMapping &mapping;
+    QDate asOf;
+    QLocale locale;
+    QString datePattern; // ImportDatePattern
+    std::string accountCode, noTaxCode; // as CSV fields
+    std::shared_future<PaymentBook> book;
+
+    InvoiceStanding standingOf(int number, const QDate &day, const QString &total) const
+    {
+        return StandingOf(ArchiveEntry {number, QString(), QString(), total}, book.get(), asOf, day);
+    }
+};
+
+// One lane's reading of the runs it is given: the invoices dated in the period go to take(),
+// those whose date does not read are counted. Invoices of other periods are read no further
+// than their dates.
+class LaneInvoices
+{
+public:
+    LaneInvoices(const ExportSetup &setup, unsigned parts)
+        : m_setup(setup), m_dates(setup.locale),
+          m_reader(
+              parts, [this](const ArchivedInvoice &invoice) { takeDated(invoice); },
+              [this](const QString &date) {
+                  const QDate day = m_dates.read(date);
+                  return !day.isValid() || m_setup.period.contains(day);
+              })
+    {
+    }
+    virtual ~LaneInvoices() = default;
+
+    // The lane's share of the summary.
+    const ExportSummary &summary() const { return m_summary; }
+    const std::set<QString> &unmapped() const { return m_unmapped; }
+
+protected:
+    void read(ArchivedRun &run) { m_reader.read(run); }
+    virtual void take(const ArchivedInvoice &invoice, const QDate &day) = 0;
+
+    const ExportSetup &m_setup;
+    ExportSummary m_summary;
+    std::set<QString> m_unmapped;
+
+private:
+    void takeDated(const ArchivedInvoice &invoice)
+    {
+        const QDate day = m_dates.read(invoice.date);
+        if (!day.isValid())
+            ++m_summary.noReadableDate;
+        else if (m_setup.period.contains(day))
+            take(invoice, day);
+    }
+
+    InvoiceDateReader m_dates;
+    ArchivedRunReader m_reader;
 };
 
 struct ImportBatch
 {
-    std::vector<ImportInvoice> invoices;
-    std::string cells;
-    std::vector<std::size_t> cellEnds;
+    ArchivedRun run;
+    std::string text; // its rows
 
-    // Empty, with the memory it had.
     void clear()
     {
-        invoices.clear();
-        cells.clear();
-        cellEnds.clear();
+        run.clear();
+        text.clear();
     }
-
-    std::string_view cell(std::size_t index) const
-    {
-        const std::size_t from = index == 0 ? 0 : cellEnds[index - 1];
-        return std::string_view(cells).substr(from, cellEnds[index] - from);
-    }
+    // The rows of a run take less room than its text. Their memory is taken on the reader's
+    // thread, as the run's is, and not on the lanes', whose heaps would keep it after the export.
+    void reserve() { text.reserve(RunSize); }
 };
 
-// Batches this large keep the lanes' hand-over rare and their texts near a write's size.
-constexpr std::size_t ImportBatchSize = 1024;
-
-// The rows of Xero's or QuickBooks' import for batches of invoices: one lane's, with the caches
-// of what comes back invoice after invoice.
-class ImportLines
+// One lane's rows of Xero's or QuickBooks' import, with the caches of what comes back invoice
+// after invoice.
+class ImportLines : public LaneInvoices
 {
 public:
-    ImportLines(ExportFormat format, const std::string &accountCode, const std::string &noTaxCode,
-                const QString &datePattern, const QDate &asOf, const std::shared_future<PaymentBook> &book)
-        : m_format(format), m_accountCode(accountCode), m_noTaxCode(noTaxCode), m_datePattern(datePattern),
-          m_asOf(asOf), m_book(book)
-    {
-    }
+    explicit ImportLines(const ExportSetup &setup) : LaneInvoices(setup, PartsOf(setup.format)) { }
 
-    void append(const ImportBatch &batch, std::string &text)
+    void write(ImportBatch &batch)
     {
-        std::size_t cell = 0;
-        for (const ImportInvoice &invoice : batch.invoices) {
-            append(invoice, batch, cell, text);
-            cell = invoice.cellsEnd;
-        }
+        m_text = &batch.text;
+        read(batch.run);
     }
-
-    // What the lane wrote: invoices and rows, invoices without a line, whether a line went
-    // without a tax code for want of one.
-    const ExportSummary &summary() const { return m_summary; }
 
 private:
-    void append(const ImportInvoice &invoice, const ImportBatch &batch, std::size_t cell, std::string &text)
+    static unsigned PartsOf(ExportFormat format)
     {
-        const InvoiceStanding standing = StandingOf(ArchiveEntry {invoice.number, QString(), QString(), invoice.total},
-                                                    m_book.get(), m_asOf, invoice.day);
+        // Xero takes its contact from the whole customer block, QuickBooks only the name on its
+        // first line. Neither reads the shipping block.
+        return (format == ExportFormat::Xero ? ArchivedCustomer : ArchivedCustomerLine) | ArchivedTaxes
+            | ArchivedItemsAsCells;
+    }
+
+    void take(const ArchivedInvoice &invoice, const QDate &day) override
+    {
+        const InvoiceStanding standing = m_setup.standingOf(invoice.number, day, invoice.total(TotalRow));
         if (standing.status == PaymentStatus::Void)
             return;
         // The fields every row of the invoice repeats, before the line's own.
         m_head.clear();
-        if (m_format == ExportFormat::Xero) {
+        if (m_setup.format == ExportFormat::Xero) {
             m_head += xeroContactOf(invoice.customerInfo);
             m_head += ',';
             AppendNumber(m_head, invoice.number);
@@ -474,32 +509,33 @@ private:
             m_head += importDate(standing.due);
             m_head += ",,,,"; // terms, location, memo
         }
+        std::string &text = *m_text;
         int rows = 0;
-        for (; cell + 3 < invoice.cellsEnd; cell += 4) {
-            const ArchivedItemCells item {batch.cell(cell), batch.cell(cell + 1), batch.cell(cell + 2),
-                                          batch.cell(cell + 3)};
+        const std::string *taxCode = nullptr;
+        for (const ArchivedItemCells &item : invoice.itemCells) {
             if (item.amount.empty())
                 continue; // as Calculate, which neither reads nor counts such a row
+            if (!taxCode)
+                taxCode = &taxCodeOf(invoice);
             startLine(text, item.description, item.quantity, item.amount);
-            if (m_format == ExportFormat::QuickBooks) {
+            if (m_setup.format == ExportFormat::QuickBooks) {
                 AppendLineTotal(text, item);
                 text += ',';
             }
-            endLine(text, invoice.taxCode);
+            endLine(text, *taxCode);
             ++rows;
         }
+        const QString &shippingText = invoice.total(ShippingRow);
         qint64 shipping = 0;
-        if (ReadCents(invoice.shipping, shipping) && shipping != 0) {
-            const QByteArray shippingUtf8 = invoice.shipping.toUtf8();
+        if (ReadCents(shippingText, shipping) && shipping != 0) {
+            const QByteArray shippingUtf8 = shippingText.toUtf8();
             startLine(text, "Shipping", "1",
                       std::string_view(shippingUtf8.constData(), static_cast<std::size_t>(shippingUtf8.size())));
-            if (m_format == ExportFormat::QuickBooks) {
-                AppendDecimal(text, invoice.shipping);
+            if (m_setup.format == ExportFormat::QuickBooks) {
+                AppendDecimal(text, shippingText);
                 text += ',';
             }
-            if (m_noTaxCode.empty())
-                m_summary.noTaxCodeMissing = true;
-            endLine(text, m_noTaxCode);
+            endLine(text, noTaxCode());
             ++rows;
         }
         if (rows == 0) {
@@ -514,20 +550,20 @@ private:
     // unit amount, discount, account; QuickBooks' product or service, description, quantity,
     // rate. QuickBooks' amount follows.
     void startLine(std::string &row, std::string_view description, std::string_view quantity,
-                   std::string_view unitAmount)
+                   std::string_view unitAmount) const
     {
         row += m_head;
-        if (m_format == ExportFormat::Xero) {
+        if (m_setup.format == ExportFormat::Xero) {
             AppendCsvUtf8(row, description);
             row += ',';
             AppendQuantity(row, quantity);
             row += ',';
             AppendDecimal(row, unitAmount);
             row += ",,"; // discount
-            row += m_accountCode;
+            row += m_setup.accountCode;
             row += ',';
         } else {
-            row += m_accountCode;
+            row += m_setup.accountCode;
             row += ',';
             AppendCsvUtf8(row, description);
             row += ',';
@@ -542,8 +578,43 @@ private:
     {
         row += taxCode;
         row += ','; // tax amount
-        row += m_format == ExportFormat::Xero ? ",,,,,,\r\n" // tracking, currency, branding theme
-                                              : ",,\r\n"; // currency, service date
+        row += m_setup.format == ExportFormat::Xero ? ",,,,,,\r\n" // tracking, currency, branding theme
+                                                    : ",,\r\n"; // currency, service date
+    }
+
+    const std::string &noTaxCode()
+    {
+        if (m_setup.mapping.noTaxCode.isEmpty())
+            m_summary.noTaxCodeMissing = true;
+        return m_setup.noTaxCode;
+    }
+
+    // The code of the invoice's tax names, worked out once for each sequence of names.
+    const std::string &taxCodeOf(const ArchivedInvoice &invoice)
+    {
+        for (const TaxCode &code : m_taxCodes) {
+            if (SameNames(code.names, invoice.taxes))
+                return code.field;
+        }
+        if (m_taxCodes.size() >= 64)
+            m_taxCodes.clear();
+        TaxCode code;
+        for (const ArchivedTax &tax : invoice.taxes)
+            code.names.push_back(tax.name);
+        const QString name = ExportTaxName(invoice.taxes);
+        if (name.isEmpty()) {
+            code.field = noTaxCode();
+        } else {
+            const auto found = m_setup.mapping.taxCodes.find(name);
+            if (found != m_setup.mapping.taxCodes.end() && !found->second.isEmpty()) {
+                AppendCsvField(code.field, found->second);
+            } else {
+                m_unmapped.insert(name);
+                AppendCsvField(code.field, name);
+            }
+        }
+        m_taxCodes.push_back(std::move(code));
+        return m_taxCodes.back().field;
     }
 
     // An archive holds few distinct days, and QDate::toString is costly.
@@ -554,21 +625,22 @@ private:
         if (found == m_dateFields.constEnd()) {
             std::string field;
             if (day.isValid())
-                AppendCsvField(field, day.toString(m_datePattern));
+                AppendCsvField(field, day.toString(m_setup.datePattern));
             found = m_dateFields.insert(key, std::move(field));
         }
         return found.value();
     }
 
     // Xero's contact fields: name, e-mail, four address lines, city, region, postal code,
-    // country. A customer block comes back on many invoices, and is read once. The cache is
-    // bounded so that an archive of blocks that all differ keeps its memory flat.
+    // country. A customer block comes back on many invoices, most often on invoices close
+    // together. The cache is small, since each lane keeps one, and bounded so that an archive of
+    // blocks that all differ keeps its memory flat.
     const std::string &xeroContactOf(const QString &customerInfo)
     {
         auto found = m_contacts.constFind(customerInfo);
         if (found != m_contacts.constEnd())
             return found.value();
-        if (m_contacts.size() >= (1 << 15))
+        if (m_contacts.size() >= 1024)
             m_contacts.clear();
         const ExportContact contact = ContactOf(customerInfo);
         std::string fields;
@@ -587,184 +659,67 @@ private:
         return m_contacts.insert(customerInfo, std::move(fields)).value();
     }
 
-    const ExportFormat m_format;
-    const std::string &m_accountCode, &m_noTaxCode; // as CSV fields
-    const QString m_datePattern;
-    const QDate m_asOf;
-    const std::shared_future<PaymentBook> m_book;
+    std::string *m_text = nullptr; // the rows of the batch being written
+    std::string m_head; // reused for every invoice
+    std::vector<TaxCode> m_taxCodes;
     QHash<qint64, std::string> m_dateFields; // importDate of each day met
     QHash<QString, std::string> m_contacts; // xeroContactOf
-    std::string m_head; // reused for every invoice
-    ExportSummary m_summary;
 };
 
-class Exporter
+// The register's rows of one run, held until the last invoice has named every tax and the
+// payments are read. The fields of each row stand in text, from the end of the row before it
+// (HeldRow); its taxes name their tax by its place in names.
+struct HeldRegister
+{
+    std::string text;
+    std::vector<HeldRow> rows;
+    std::vector<std::pair<int, qint64>> taxes; // the tax's place in names, its cents
+    std::vector<QString> names;
+
+    void clear()
+    {
+        text.clear();
+        rows.clear();
+        taxes.clear();
+        names.clear();
+    }
+};
+
+struct RegisterBatch
+{
+    ArchivedRun run;
+    HeldRegister held;
+
+    void clear()
+    {
+        run.clear();
+        held.clear();
+    }
+    void reserve() { held.text.reserve(RunSize / 8); }
+};
+
+// One lane's reading of the register's rows.
+class RegisterLines : public LaneInvoices
 {
 public:
-    Exporter(ExportFormat format, const ReportPeriod &period, const ExportMapping &mapping, const QDate &asOf,
-             const QLocale &locale, std::shared_future<PaymentBook> book, QIODevice &file)
-        : m_format(format), m_period(period), m_mapping(mapping), m_asOf(asOf), m_dates(locale), m_book(book),
-          m_sink(file)
-    {
-        AppendCsvField(m_accountCode, m_mapping.accountCode);
-        AppendCsvField(m_noTaxCode, m_mapping.noTaxCode);
-        if (m_format == ExportFormat::Register)
-            return;
-        AppendUtf8(CsvLine(m_format == ExportFormat::Xero ? XeroHeadings() : QuickBooksHeadings()));
-        // The heading goes first, before any lane writes.
-        m_sink.flush();
-        const std::size_t lanes = OrderedWriters<ImportBatch>::LaneCount(4);
-        const QString datePattern = ImportDatePattern(locale);
-        m_lines.reserve(lanes);
-        for (std::size_t lane = 0; lane < lanes; ++lane)
-            m_lines.emplace_back(m_format, m_accountCode, m_noTaxCode, datePattern, m_asOf, m_book);
-        m_writers = std::make_unique<OrderedWriters<ImportBatch>>(
-            lanes, file, [this](std::size_t lane, const ImportBatch &batch, std::string &text) {
-                m_lines[lane].append(batch, text);
-            });
-    }
+    explicit RegisterLines(const ExportSetup &setup) : LaneInvoices(setup, ArchivedCustomerLine | ArchivedTaxes) { }
 
-    // Invoices of other periods are read no further than their dates; those whose date does not
-    // read are counted.
-    bool mayMatter(const QString &date)
+    void hold(RegisterBatch &batch)
     {
-        const QDate day = m_dates.read(date);
-        return !day.isValid() || m_period.contains(day);
+        m_held = &batch.held;
+        m_names.clear();
+        read(batch.run);
     }
-
-    unsigned parts() const
-    {
-        // Xero takes its contact from the whole customer block; the register and QuickBooks only
-        // the name on its first line. No export reads the shipping block.
-        switch (m_format) {
-        case ExportFormat::Register:
-            return ArchivedCustomerLine | ArchivedTaxes;
-        case ExportFormat::Xero:
-            return ArchivedCustomer | ArchivedTaxes | ArchivedItemsAsCells;
-        case ExportFormat::QuickBooks:
-            break;
-        }
-        return ArchivedCustomerLine | ArchivedTaxes | ArchivedItemsAsCells;
-    }
-
-    void take(const ArchivedInvoice &invoice)
-    {
-        const QDate day = m_dates.read(invoice.date);
-        if (!day.isValid()) {
-            ++m_summary.noReadableDate;
-            return;
-        }
-        if (!m_period.contains(day))
-            return;
-        if (m_format == ExportFormat::Register)
-            holdRegisterRow(invoice, day);
-        else
-            holdImport(invoice, day);
-    }
-
-    // Writes what is still held; false when a write failed.
-    bool finish()
-    {
-        // The book is waited for even when no invoice needed it: a damaged Payments.json is
-        // reported, not passed over.
-        m_book.get();
-        if (m_format == ExportFormat::Register) {
-            finishRegister();
-            m_summary.unmappedTaxNames = QStringList(m_unmapped.begin(), m_unmapped.end());
-            return m_sink.flush();
-        }
-        if (!m_batch.invoices.empty())
-            m_writers->send(std::move(m_batch));
-        const bool written = m_writers->finish();
-        for (const ImportLines &lines : m_lines) {
-            m_summary.invoices += lines.summary().invoices;
-            m_summary.rows += lines.summary().rows;
-            m_summary.withoutLines += lines.summary().withoutLines;
-            m_summary.noTaxCodeMissing = m_summary.noTaxCodeMissing || lines.summary().noTaxCodeMissing;
-        }
-        m_summary.unmappedTaxNames = QStringList(m_unmapped.begin(), m_unmapped.end());
-        return written;
-    }
-
-    const ExportSummary &summary() const { return m_summary; }
 
 private:
-    void AppendUtf8(const QString &text)
+    void take(const ArchivedInvoice &invoice, const QDate &day) override
     {
-        const QByteArray utf8 = text.toUtf8();
-        m_sink.text().append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    }
-
-    InvoiceStanding standingOf(int number, const QDate &day, const QString &total)
-    {
-        return StandingOf(ArchiveEntry {number, QString(), QString(), total}, m_book.get(), m_asOf, day);
-    }
-
-    void holdImport(const ArchivedInvoice &invoice, const QDate &day)
-    {
-        ImportInvoice held;
-        held.number = invoice.number;
-        held.day = day;
-        held.customerInfo = invoice.customerInfo;
-        held.total = invoice.total(TotalRow);
-        held.shipping = invoice.total(ShippingRow);
-        const bool hasLine = std::any_of(invoice.itemCells.begin(), invoice.itemCells.end(),
-                                         [](const ArchivedItemCells &item) { return !item.amount.empty(); });
-        if (hasLine)
-            held.taxCode = taxCodeOf(invoice);
-        for (const ArchivedItemCells &item : invoice.itemCells) {
-            for (const std::string_view cell : {item.description, item.quantity, item.amount, item.total}) {
-                m_batch.cells.append(cell);
-                m_batch.cellEnds.push_back(m_batch.cells.size());
-            }
-        }
-        held.cellsEnd = m_batch.cellEnds.size();
-        m_batch.invoices.push_back(std::move(held));
-        if (m_batch.invoices.size() >= ImportBatchSize) {
-            m_writers->send(std::move(m_batch));
-            m_batch = ImportBatch();
-            if (m_writers->reuse(m_batch))
-                m_batch.clear();
-        }
-    }
-
-    // The code of the invoice's tax names, worked out once for each sequence of names.
-    const std::string &taxCodeOf(const ArchivedInvoice &invoice)
-    {
-        for (const TaxCode &code : m_taxCodes) {
-            if (SameNames(code.names, invoice.taxes))
-                return code.field;
-        }
-        if (m_taxCodes.size() >= 64)
-            m_taxCodes.clear();
-        TaxCode code;
-        for (const ArchivedTax &tax : invoice.taxes)
-            code.names.push_back(tax.name);
-        const QString name = ExportTaxName(invoice.taxes);
-        if (name.isEmpty()) {
-            if (m_mapping.noTaxCode.isEmpty())
-                m_summary.noTaxCodeMissing = true;
-            code.field = m_noTaxCode;
-        } else {
-            const auto found = m_mapping.taxCodes.find(name);
-            if (found != m_mapping.taxCodes.end() && !found->second.isEmpty()) {
-                AppendCsvField(code.field, found->second);
-            } else {
-                m_unmapped.insert(name);
-                AppendCsvField(code.field, name);
-            }
-        }
-        m_taxCodes.push_back(std::move(code));
-        return m_taxCodes.back().field;
-    }
-
-    void holdRegisterRow(const ArchivedInvoice &invoice, const QDate &day)
-    {
+        HeldRegister &held = *m_held;
         HeldRow row;
         row.number = invoice.number;
         row.day = day;
         row.total = invoice.total(TotalRow);
-        std::string &text = m_held;
+        std::string &text = held.text;
         AppendNumber(text, invoice.number);
         text += ',';
         AppendIsoDate(text, day);
@@ -780,10 +735,10 @@ private:
         ReadWrittenCents(subtotalText, subtotalCents);
         std::optional<double> subtotal; // read when a tax needs it
         for (const ArchivedTax &tax : invoice.taxes) {
-            auto found = m_taxIndex.constFind(tax.name);
-            if (found == m_taxIndex.constEnd()) {
-                found = m_taxIndex.insert(tax.name, static_cast<int>(m_taxNames.size()));
-                m_taxNames.push_back(tax.name);
+            auto found = m_names.constFind(tax.name);
+            if (found == m_names.constEnd()) {
+                found = m_names.insert(tax.name, static_cast<int>(held.names.size()));
+                held.names.push_back(tax.name);
             }
             qint64 cents = 0;
             if (!ExactTaxCents(tax.percent, subtotalCents, cents)) {
@@ -794,21 +749,134 @@ private:
                 }
                 cents = TaxCents(tax, *subtotal);
             }
-            m_heldTaxes.emplace_back(found.value(), cents);
+            held.taxes.emplace_back(found.value(), cents);
         }
-        row.taxesEnd = m_heldTaxes.size();
+        row.taxesEnd = held.taxes.size();
         text += ',';
         AppendDecimal(text, invoice.total(ShippingRow));
         text += ',';
         AppendDecimal(text, invoice.total(TotalRow));
         text += ',';
         row.end = text.size();
-        m_register.push_back(std::move(row));
+        held.rows.push_back(std::move(row));
         ++m_summary.invoices;
         ++m_summary.rows;
     }
 
-    void finishRegister()
+    HeldRegister *m_held = nullptr; // of the batch being read
+    QHash<QString, int> m_names; // the places of the batch's tax names
+};
+
+class Exporter
+{
+public:
+    Exporter(ExportFormat format, const ReportPeriod &period, const ExportMapping &mapping, const QDate &asOf,
+             const QLocale &locale, const std::shared_future<PaymentBook> &book, QIODevice &file)
+        : m_setup {format, period, mapping, asOf, locale, ImportDatePattern(locale), {}, {}, book}, m_file(file)
+    {
+        AppendCsvField(m_setup.accountCode, mapping.accountCode);
+        AppendCsvField(m_setup.noTaxCode, mapping.noTaxCode);
+    }
+
+    // Reads the archive in runs on the lanes, beside the one pass over the file; Xero's and
+    // QuickBooks' rows are written as they are made, the register's held until finish().
+    // False when a write failed.
+    bool read(const QString &archiveFile)
+    {
+        if (m_setup.format == ExportFormat::Register) {
+            return readInLanes<RegisterBatch, RegisterLines>(
+                archiveFile, m_registerLines, [](RegisterLines &lines, RegisterBatch &batch) { lines.hold(batch); },
+                [this](RegisterBatch &batch) {
+                    takeHeld(batch.held);
+                    return true;
+                });
+        }
+        const QStringList headings = m_setup.format == ExportFormat::Xero ? XeroHeadings() : QuickBooksHeadings();
+        if (!WriteRows(m_file, CsvLine(headings).toUtf8().toStdString()))
+            return false;
+        return readInLanes<ImportBatch, ImportLines>(
+            archiveFile, m_importLines, [](ImportLines &lines, ImportBatch &batch) { lines.write(batch); },
+            [this](ImportBatch &batch) { return WriteRows(m_file, batch.text); });
+    }
+
+    // Writes what is still held; false when a write failed.
+    bool finish()
+    {
+        // The book is waited for even when no invoice needed it: a damaged Payments.json is
+        // reported, not passed over.
+        m_setup.book.get();
+        if (m_setup.format == ExportFormat::Register && !finishRegister())
+            return false;
+        m_summary.unmappedTaxNames = QStringList(m_unmapped.begin(), m_unmapped.end());
+        return true;
+    }
+
+    const ExportSummary &summary() const { return m_summary; }
+
+private:
+    template<class Batch, class Lines>
+    bool readInLanes(const QString &archiveFile, std::vector<std::unique_ptr<Lines>> &lines,
+                     const std::function<void(Lines &, Batch &)> &make, const std::function<bool(Batch &)> &deliver)
+    {
+        const std::size_t count = OrderedLanes<Batch>::LaneCount(6);
+        for (std::size_t lane = 0; lane < count; ++lane)
+            lines.push_back(std::make_unique<Lines>(m_setup));
+        bool delivered = false;
+        {
+            OrderedLanes<Batch> lanes(
+                count, QueuedRuns, [&](std::size_t lane, Batch &batch) { make(*lines[lane], batch); },
+                [&](std::size_t, Batch &batch) { return deliver(batch); });
+            CutArchivedInvoices(archiveFile, RunSize, [&](ArchivedRun &run) {
+                Batch batch;
+                if (lanes.reuse(batch))
+                    batch.clear();
+                else
+                    batch.reserve();
+                std::swap(batch.run, run);
+                lanes.send(std::move(batch));
+            });
+            delivered = lanes.finish();
+        }
+        for (const std::unique_ptr<Lines> &lane : lines) {
+            const ExportSummary &part = lane->summary();
+            m_summary.invoices += part.invoices;
+            m_summary.rows += part.rows;
+            m_summary.noReadableDate += part.noReadableDate;
+            m_summary.withoutLines += part.withoutLines;
+            m_summary.noTaxCodeMissing = m_summary.noTaxCodeMissing || part.noTaxCodeMissing;
+            m_unmapped.insert(lane->unmapped().begin(), lane->unmapped().end());
+        }
+        return delivered;
+    }
+
+    // A run's held rows, in turn: their texts follow those before, their taxes take the places
+    // of their names among all the names met.
+    void takeHeld(HeldRegister &held)
+    {
+        std::vector<int> places;
+        places.reserve(held.names.size());
+        for (const QString &name : held.names) {
+            auto found = m_taxIndex.constFind(name);
+            if (found == m_taxIndex.constEnd()) {
+                found = m_taxIndex.insert(name, static_cast<int>(m_taxNames.size()));
+                m_taxNames.push_back(name);
+            }
+            places.push_back(found.value());
+        }
+        const std::size_t textFrom = m_held.size(), taxesFrom = m_heldTaxes.size();
+        m_held += held.text;
+        for (const auto &[place, cents] : held.taxes)
+            m_heldTaxes.emplace_back(places[static_cast<std::size_t>(place)], cents);
+        for (HeldRow &row : held.rows) {
+            row.dateEnd += textFrom;
+            row.subtotalEnd += textFrom;
+            row.end += textFrom;
+            row.taxesEnd += taxesFrom;
+            m_register.push_back(std::move(row));
+        }
+    }
+
+    bool finishRegister()
     {
         QStringList sorted(m_taxNames.begin(), m_taxNames.end());
         sorted.sort();
@@ -816,17 +884,16 @@ private:
         std::vector<int> column(m_taxNames.size());
         for (int i = 0; i < sorted.size(); ++i)
             column[static_cast<std::size_t>(m_taxIndex.value(sorted.at(i)))] = i;
-        AppendUtf8(CsvLine(RegisterHeadings(sorted)));
+        std::string line = CsvLine(RegisterHeadings(sorted)).toUtf8().toStdString();
         std::vector<qint64> amounts(m_taxNames.size());
         std::size_t from = 0, taxesFrom = 0;
         for (const HeldRow &row : m_register) {
-            const InvoiceStanding standing = standingOf(row.number, row.day, row.total);
+            const InvoiceStanding standing = m_setup.standingOf(row.number, row.day, row.total);
             std::fill(amounts.begin(), amounts.end(), 0);
             for (std::size_t t = taxesFrom; t < row.taxesEnd; ++t) {
                 const auto &[index, cents] = m_heldTaxes[t];
                 amounts[static_cast<std::size_t>(column[static_cast<std::size_t>(index)])] += cents;
             }
-            std::string &line = m_sink.text();
             line.append(m_held, from, row.dateEnd - from);
             AppendIsoDate(line, standing.due);
             line.append(m_held, row.dateEnd, row.subtotalEnd - row.dateEnd);
@@ -842,23 +909,23 @@ private:
             line += ',';
             AppendCsvField(line, StatusText(standing.status));
             line += "\r\n";
-            m_sink.rowsDone();
+            if (line.size() >= WriteSize) {
+                if (!WriteRows(m_file, line))
+                    return false;
+                line.clear(); // keeps its memory for the next rows
+            }
             from = row.end;
             taxesFrom = row.taxesEnd;
         }
+        return WriteRows(m_file, line);
     }
 
-    const ExportFormat m_format;
-    const ReportPeriod m_period;
-    const ExportMapping &m_mapping;
-    const QDate m_asOf;
-    InvoiceDateReader m_dates;
-    std::vector<TaxCode> m_taxCodes;
-    std::string m_accountCode, m_noTaxCode; // as CSV fields
-    std::shared_future<PaymentBook> m_book;
-    RowSink m_sink;
+    ExportSetup m_setup;
+    QIODevice &m_file;
     ExportSummary m_summary;
     std::set<QString> m_unmapped;
+    std::vector<std::unique_ptr<ImportLines>> m_importLines; // one for each lane, which uses it alone
+    std::vector<std::unique_ptr<RegisterLines>> m_registerLines;
     // The register's taxes in the order they were met, and their places in it.
     std::vector<QString> m_taxNames;
     QHash<QString, int> m_taxIndex;
@@ -866,10 +933,6 @@ private:
     std::vector<HeldRow> m_register;
     std::string m_held;
     std::vector<std::pair<int, qint64>> m_heldTaxes;
-    // Xero's and QuickBooks' rows: the batch being filled, and the lanes that write them.
-    ImportBatch m_batch;
-    std::vector<ImportLines> m_lines; // one for each lane, which uses it alone
-    std::unique_ptr<OrderedWriters<ImportBatch>> m_writers; // last: its lanes use the rest
 };
 
 } // namespace
@@ -1002,14 +1065,11 @@ ExportSummary WriteAccountantExport(ExportFormat format, const QString &archiveF
         outFile,
         [&](QIODevice &file) {
             Exporter exporter(format, period, mapping, asOf, locale, book, file);
-            OnFile(archiveFile, [&] {
-                ReadArchivedInvoices(
-                    archiveFile, exporter.parts(), [&](const ArchivedInvoice &invoice) { exporter.take(invoice); },
-                    [&](const QString &date) { return exporter.mayMatter(date); });
-            });
-            const bool flushed = exporter.finish();
+            if (!OnFile(archiveFile, [&] { return exporter.read(archiveFile); }))
+                return false;
+            const bool written = exporter.finish();
             summary = exporter.summary();
-            return flushed;
+            return written;
         },
         reason);
     if (!written)

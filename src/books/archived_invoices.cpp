@@ -8,8 +8,10 @@
 #include "storage/json_config.h"
 #include "storage/json_document.h"
 #include "storage/shared_texts.h"
+#include "storage/store_error.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -45,6 +47,7 @@ public:
             return;
         m_reading = true;
         m_dateSeen = false;
+        m_columnAt = std::numeric_limits<std::uint64_t>::max(); // offsets start again in each run
         // The lists keep their memory from one invoice to the next.
         m_invoice.number = number;
         m_invoice.date.clear();
@@ -215,7 +218,120 @@ private:
     int m_column = -1; // which one it is, or -1
 };
 
+// Cuts the archive's invoices into runs as the archive loads.
+class RunCutter : public json::LoadWatcher
+{
+public:
+    RunCutter(const JsonDocument &doc, const QString &file, std::size_t runSize,
+              const std::function<void(ArchivedRun &run)> &send)
+        : m_doc(doc), m_runSize(runSize), m_send(send)
+    {
+        m_run.setFile(file);
+    }
+
+    void memberStarts(const Node &) override { }
+    void innerMember(const Node &) override { }
+    void memberEnds(const Node &member) override
+    {
+        int number = 0;
+        if (!IsInvoiceMember(m_doc, member, number))
+            return;
+        m_run.add(m_doc.source().substr(member.nameOff, member.valOff + member.valLen - member.nameOff));
+        if (m_run.size() >= m_runSize)
+            send();
+    }
+
+    void finish()
+    {
+        if (m_run.invoices() > 0)
+            send();
+    }
+
+private:
+    void send()
+    {
+        const QString file = m_run.file();
+        m_send(m_run);
+        m_run.clear();
+        m_run.setFile(file);
+    }
+
+    const JsonDocument &m_doc;
+    const std::size_t m_runSize;
+    const std::function<void(ArchivedRun &run)> &m_send;
+    ArchivedRun m_run;
+};
+
 } // namespace
+
+void ArchivedRun::clear()
+{
+    m_size = 0;
+    m_invoices = 0;
+}
+
+void ArchivedRun::add(std::string_view member)
+{
+    // An opening brace or a comma before the member, and room for the closing brace after.
+    const std::size_t needed = m_size + member.size() + 2;
+    if (needed > m_bytes.capacity()) {
+        json::ByteBuffer grown(std::max(needed, m_bytes.capacity() * 2));
+        if (!grown.valid())
+            throw std::bad_alloc();
+        if (m_size > 0)
+            std::memcpy(grown.data(), m_bytes.data(), m_size);
+        m_bytes = std::move(grown);
+    }
+    char *const at = m_bytes.data();
+    if (m_size == 0) {
+        at[0] = '{';
+        m_size = 1;
+    } else {
+        at[m_size - 1] = ','; // where the closing brace stood
+    }
+    std::memcpy(at + m_size, member.data(), member.size());
+    m_size += member.size();
+    at[m_size++] = '}';
+    ++m_invoices;
+}
+
+void CutArchivedInvoices(const QString &archiveFile, std::size_t runSize,
+                         const std::function<void(ArchivedRun &run)> &send)
+{
+    JsonDocument doc;
+    RunCutter cutter(doc, archiveFile, runSize, send);
+    LoadJsonFile(archiveFile, doc, &cutter);
+    cutter.finish();
+}
+
+ArchivedRunReader::ArchivedRunReader(unsigned parts, std::function<void(const ArchivedInvoice &)> take,
+                                     std::function<bool(const QString &date)> wanted,
+                                     std::function<bool(int number)> wantedNumber)
+    : m_take(std::move(take)), m_wanted(std::move(wanted)), m_wantedNumber(std::move(wantedNumber)),
+      m_reader(std::make_unique<InvoiceReader>(m_doc, parts, m_take, m_wanted, m_wantedNumber))
+{
+}
+
+ArchivedRunReader::~ArchivedRunReader() = default;
+
+void ArchivedRunReader::read(ArchivedRun &run)
+{
+    if (run.m_size == 0)
+        return;
+    auto &reader = static_cast<InvoiceReader &>(*m_reader);
+    bool read = false;
+    try {
+        read = m_doc.load(run.m_bytes, run.m_size, &reader);
+    } catch (const json::SyntaxError &) {
+        read = false;
+    }
+    // The archive's own pass has checked these texts already; a run that still does not read
+    // was cut wrongly, and the archive is not passed over for it.
+    if (!read)
+        throw StoreError(QStringLiteral("Unable to read file \"%1\"").arg(run.file()));
+    reader.finish();
+    run.m_bytes = m_doc.takeBytes();
+}
 
 void ReadArchivedInvoices(const QString &archiveFile, unsigned parts,
                           const std::function<void(const ArchivedInvoice &)> &take,

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "storage/json_document.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -70,5 +73,61 @@ void ReadArchivedInvoices(const QString &archiveFile, unsigned parts,
                           const std::function<void(const ArchivedInvoice &)> &take,
                           const std::function<bool(const QString &date)> &wanted = {},
                           const std::function<bool(int number)> &wantedNumber = {});
+
+// The texts of a run of archived invoices, cut from the archive while it loads, so that another
+// thread can read them (ArchivedRunReader): the invoices' members as they stand in the file,
+// within braces. A run is filled, read and cleared again, keeping its memory.
+class ArchivedRun
+{
+public:
+    std::size_t invoices() const { return m_invoices; }
+    std::size_t size() const { return m_size; }
+    // Empty, with the memory it had.
+    void clear();
+    // Adds one member's text, name and value.
+    void add(std::string_view member);
+    // The archive the run was cut from, to name in an error.
+    const QString &file() const { return m_file; }
+    void setFile(const QString &file) { m_file = file; }
+
+private:
+    friend class ArchivedRunReader;
+    json::ByteBuffer m_bytes;
+    std::size_t m_size = 0; // with the closing brace, which add() leaves room for
+    std::size_t m_invoices = 0;
+    QString m_file;
+};
+
+// Passes the archive's invoices to send in runs of about runSize bytes, while the archive loads:
+// the one pass checks the whole file, as ReadArchivedInvoices does, and decodes nothing of
+// the invoices. Whatever send leaves in the run it is given is cleared and filled again. A
+// missing archive holds none; a damaged one raises the store's error, and no run is sent
+// after the damage is met.
+void CutArchivedInvoices(const QString &archiveFile, std::size_t runSize,
+                         const std::function<void(ArchivedRun &run)> &send);
+
+// Reads runs in turn as ReadArchivedInvoices reads the archive, with the same parts, take,
+// wanted and wantedNumber, keeping the texts it has learnt from one run to the next. Each
+// thread that reads runs has one of its own.
+class ArchivedRunReader
+{
+public:
+    ArchivedRunReader(unsigned parts, std::function<void(const ArchivedInvoice &)> take,
+                      std::function<bool(const QString &date)> wanted = {},
+                      std::function<bool(int number)> wantedNumber = {});
+    ~ArchivedRunReader();
+    ArchivedRunReader(const ArchivedRunReader &) = delete;
+    ArchivedRunReader &operator=(const ArchivedRunReader &) = delete;
+
+    // Passes the run's invoices to take, in order; the run keeps its memory.
+    void read(ArchivedRun &run);
+
+private:
+    std::function<void(const ArchivedInvoice &)> m_take;
+    std::function<bool(const QString &date)> m_wanted;
+    std::function<bool(int number)> m_wantedNumber;
+    JsonDocument m_doc;
+    std::unique_ptr<json::LoadWatcher> m_reader;
+};
 
 } // namespace tally

@@ -63,6 +63,19 @@ JsonDocument::JsonDocument()
     m_nodes.push_back(root);
 }
 
+ByteBuffer JsonDocument::takeBytes()
+{
+    m_nodes.resize(1);
+    m_nodes[0] = Node();
+    m_nodes[0].kind = Kind::Object;
+    m_nodes[0].flags = Expanded;
+    m_indexes.clear();
+    m_side.clear();
+    m_source = nullptr;
+    m_sourceSize = 0;
+    return std::move(m_sourceBuffer);
+}
+
 bool JsonDocument::load(ByteBuffer &bytes, std::size_t size, LoadWatcher *watcher)
 {
     // A watcher reads the members it is told of from the text while it is still being parsed.

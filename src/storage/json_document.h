@@ -80,6 +80,10 @@ public:
     // told of them instead and may read each through this document, by its node, at once.
     bool load(json::ByteBuffer &bytes, std::size_t size, json::LoadWatcher *watcher = nullptr);
 
+    // Hands back the bytes the last load took and empties the document, so that a reader of
+    // many small texts in turn keeps one buffer for them all.
+    json::ByteBuffer takeBytes();
+
     // Why loading failed, so that a document that could not be read is never written.
     const std::string &loadFailure() const { return m_loadFailure; }
     void setLoadFailure(const std::string &message) { m_loadFailure = message; }

@@ -95,6 +95,9 @@ public:
     virtual ~LoadWatcher() = default;
     virtual void memberStarts(const Node &member) = 0;
     virtual void innerMember(const Node &member) = 0;
+    // Each member of the top-level object again once its value has been read, its extent known
+    // (for a member that is no object or array, before memberStarts).
+    virtual void memberEnds(const Node &member) { static_cast<void>(member); }
     // Asked as a member of an object member opens as an object or array (its name, kind and
     // start known): true to be told of the values inside it through innerValue.
     virtual bool wantsInnerValues(const Node &member)

@@ -944,7 +944,10 @@ bool parseText(const char *data, std::size_t size, Node &top, NodeArray &nodes, 
 {
     ParseState state;
     if (watcher) {
-        const std::function<bool(const Node &)> keepNothing = [](const Node &) { return true; };
+        const std::function<bool(const Node &)> keepNothing = [watcher](const Node &child) {
+            watcher->memberEnds(child);
+            return true;
+        };
         WatchedSink sink(data, state, keepNothing, *watcher);
         Parser<WatchedSink> parser(state, data, data, data + size, 0, sink);
         if (!parser.parseFile())

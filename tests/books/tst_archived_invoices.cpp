@@ -23,6 +23,9 @@ private slots:
     void customerLineAlone_data();
     void customerLineAlone();
     void missingAndDamagedArchives();
+    void runsReadAsTheArchive_data();
+    void runsReadAsTheArchive();
+    void runsOfADamagedArchive();
 };
 
 namespace {
@@ -60,6 +63,52 @@ std::vector<ArchivedInvoice> ReadAll(const QString &file, unsigned parts)
     ReadArchivedInvoices(file, parts, [&](const ArchivedInvoice &invoice) { invoices.push_back(invoice); });
     return invoices;
 }
+
+// Everything a reader may ask of an invoice, as one text.
+QString Described(const ArchivedInvoice &invoice)
+{
+    QStringList cells;
+    for (const ArchivedItemCells &item : invoice.itemCells)
+        cells << FromUtf8(item.description) + '|' + FromUtf8(item.quantity) + '|' + FromUtf8(item.amount) + '|'
+                + FromUtf8(item.total);
+    return QStringList {QString::number(invoice.number),
+                        invoice.date,
+                        invoice.customerInfo,
+                        invoice.shippingInfo,
+                        invoice.shipping,
+                        invoice.totals.join('/'),
+                        Taxes(invoice).join('/'),
+                        ItemRows(invoice).join('/'),
+                        cells.join('/')}
+        .join('#');
+}
+
+// The archive cut in runs of runSize bytes, each run read by one reader in turn.
+QStringList ReadInRuns(const QString &file, unsigned parts, std::size_t runSize, int *runs = nullptr)
+{
+    QStringList described;
+    ArchivedRunReader reader(parts, [&](const ArchivedInvoice &invoice) { described << Described(invoice); });
+    CutArchivedInvoices(file, runSize, [&](ArchivedRun &run) {
+        if (runs)
+            ++*runs;
+        reader.read(run);
+    });
+    return described;
+}
+
+const QByteArray HandWritten = "// by hand\n{\n"
+                               "  'settings' : { 'date' : 'not an invoice' },\n"
+                               "  '1' : { 'date' : 'May 1, 2026', 'items' : { 'item_column' : ['Items', 'Bolts', null, "
+                               "\"Caf\\u00e9\"], /* c */\n"
+                               "    \"quantity_column\" : \"Qty\\r\\n2\\n3\", \"amount_column\" : ['A', '$1'] },\n"
+                               "    \"taxes\" : { \"name\" : [\"Tax\", \"GST\"], \"percent\" : \"%\\n5\","
+                               " \"check\" : [\"\", 1] },\n"
+                               "    \"customer_info\" : \"Acme\\r\\nEmail: a@acme.test\", \"shipping\" : \"$2\","
+                               " \"totals\" : [ \"$1\", \"$0.05\", \"$2\", \"$3.05\" ] } ,\n"
+                               "  \"\\u0032\" : { \"date\" : \"2026-01-02\" }, \"9\" : 5, \"4\" : [],\n"
+                               "  \"3\" : { \"item\\u0073\" : { \"item_column\" : [\"Items\", \"A\"] }, "
+                               "\"tot\\u0061ls\" : \"$1\\n$2\" } // last\n"
+                               "}\n";
 
 } // namespace
 
@@ -352,6 +401,77 @@ void TestArchivedInvoices::missingAndDamagedArchives()
     damaged.write("{ \"1\" : { \"date\" : ");
     damaged.close();
     QVERIFY_THROWS_EXCEPTION(StoreError, ReadAll(damaged.fileName(), 0));
+}
+
+void TestArchivedInvoices::runsReadAsTheArchive_data()
+{
+    QTest::addColumn<bool>("handWritten");
+    QTest::addColumn<unsigned>("parts");
+    const unsigned all = ArchivedBlocks | ArchivedTaxes | ArchivedItems | ArchivedShipping | ArchivedItemsAsCells;
+    QTest::addRow("by hand, everything") << true << all;
+    QTest::addRow("by hand, the customer line") << true << unsigned(ArchivedCustomerLine | ArchivedTaxes);
+    QTest::addRow("as stored, everything") << false << all;
+    QTest::addRow("as stored, the customer block") << false << unsigned(ArchivedCustomer | ArchivedItemsAsCells);
+}
+
+// Runs of any size read as the archive does: members that are no invoice, comments, escaped
+// names and every form of list stay out of the runs or read the same in them.
+void TestArchivedInvoices::runsReadAsTheArchive()
+{
+    QFETCH(bool, handWritten);
+    QFETCH(unsigned, parts);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Projects.json");
+    constexpr int Stored = 300;
+    if (handWritten) {
+        QVERIFY(WriteText(file, HandWritten));
+    } else {
+        TJSONConfig store;
+        store.setFilename(file);
+        for (int number = 1; number <= Stored; ++number) {
+            const QString n = QString::number(number);
+            store.WriteText(n + "/date", "2026-02-" + QString::number(number % 28 + 1));
+            store.WriteText(n + "/customer_info", "Customer " + QString::number(number % 7) + "\r\nL1");
+            store.WriteTextList(n + "/items/item_column", {"Items", "Bolts \"" + n + '"', "Nuts"});
+            store.WriteTextList(n + "/items/amount_column", {"Amount", "$1.00", "$2.00"});
+            store.WriteTextList(n + "/taxes/name", {"Tax", "GST"});
+            store.WriteTextList(n + "/taxes/percent", {"%", "5"});
+            store.WriteTextList(n + "/taxes/check", {"", number % 2 ? "1" : "0"});
+            store.WriteTextList(n + "/totals", {"$3.00", "$0.15", "$0.00", "$3.15"});
+        }
+        store.Flush();
+    }
+    QStringList whole;
+    ReadArchivedInvoices(file, parts, [&](const ArchivedInvoice &invoice) { whole << Described(invoice); });
+    QCOMPARE(whole.size(), handWritten ? 3 : Stored);
+
+    for (const std::size_t runSize : {std::size_t(1), std::size_t(1000), std::size_t(1) << 20}) {
+        int runs = 0;
+        QCOMPARE(ReadInRuns(file, parts, runSize, &runs), whole);
+        if (runSize == 1)
+            QCOMPARE(runs, whole.size()); // one invoice to a run
+        if (runSize == std::size_t(1) << 20)
+            QCOMPARE(runs, 1);
+    }
+}
+
+// A damaged archive is named, as it is read whole; the runs sent before the damage hold only
+// invoices read whole, and none is sent after it.
+void TestArchivedInvoices::runsOfADamagedArchive()
+{
+    QTemporaryDir dir;
+    QCOMPARE(ReadInRuns(dir.filePath("missing.json"), ArchivedItems, 1), QStringList());
+    const QString damaged = dir.filePath("Damaged.json");
+    QVERIFY(WriteText(damaged, "{ \"1\" : { \"date\" : \"a\" }, \"2\" : { \"date\" : \"b\" }, \"3\" : { \"date\" : "));
+    QStringList read;
+    ArchivedRunReader reader(0, [&](const ArchivedInvoice &invoice) { read << invoice.date; });
+    try {
+        CutArchivedInvoices(damaged, 1, [&](ArchivedRun &run) { reader.read(run); });
+        QFAIL("a damaged archive was cut");
+    } catch (const StoreError &error) {
+        QVERIFY(error.message().contains("Error at line 1"));
+    }
+    QCOMPARE(read, QStringList({"a", "b"}));
 }
 
 QTEST_GUILESS_MAIN(TestArchivedInvoices)

@@ -1,4 +1,4 @@
-#include "books/ordered_writers.h"
+#include "books/ordered_lanes.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -12,8 +12,26 @@ using namespace tally;
 
 namespace {
 
-// Batches of numbers; a batch's text is its numbers, one per line.
-using Batch = std::vector<int>;
+// Batches of numbers; a batch's text is its numbers, one per line, made on a lane and written
+// to a file in order.
+struct Batch
+{
+    std::vector<int> numbers;
+    std::string text;
+};
+
+Batch Numbers(int from, int to)
+{
+    Batch batch;
+    for (int n = from; n < to; ++n)
+        batch.numbers.push_back(n);
+    return batch;
+}
+
+bool Write(QIODevice &file, const Batch &batch)
+{
+    return file.write(batch.text.data(), qint64(batch.text.size())) == qint64(batch.text.size());
+}
 
 std::string Lines(int from, int to)
 {
@@ -23,13 +41,14 @@ std::string Lines(int from, int to)
     return text;
 }
 
-void MakeLines(const Batch &batch, std::string &text)
+void MakeLines(Batch &batch)
 {
     // Batches take unequal times, so that later ones are often made first.
-    if (!batch.empty() && batch.front() % 7 == 0)
+    if (!batch.numbers.empty() && batch.numbers.front() % 7 == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    for (const int n : batch)
-        text += std::to_string(n) + "\n";
+    batch.text.clear();
+    for (const int n : batch.numbers)
+        batch.text += std::to_string(n) + "\n";
 }
 
 // A file that refuses every write after the first few bytes, as a full disk does.
@@ -54,7 +73,7 @@ private:
 
 } // namespace
 
-class TestOrderedWriters : public QObject
+class TestOrderedLanes : public QObject
 {
     Q_OBJECT
 
@@ -66,7 +85,7 @@ private slots:
     void droppedWithBatchesQueued();
 };
 
-void TestOrderedWriters::writesInTheOrderSent_data()
+void TestOrderedLanes::writesInTheOrderSent_data()
 {
     QTest::addColumn<int>("lanes");
     QTest::addRow("one lane") << 1;
@@ -75,27 +94,27 @@ void TestOrderedWriters::writesInTheOrderSent_data()
 
 // Batches made in any order are written in the order sent, each lane's count is its own, and
 // a batch handed back for reuse has been written.
-void TestOrderedWriters::writesInTheOrderSent()
+void TestOrderedLanes::writesInTheOrderSent()
 {
     QFETCH(int, lanes);
     QBuffer file;
     QVERIFY(file.open(QIODevice::WriteOnly));
     std::vector<int> made(static_cast<std::size_t>(lanes));
-    OrderedWriters<Batch> writers(static_cast<std::size_t>(lanes), file,
-                                  [&](std::size_t lane, const Batch &batch, std::string &text) {
-                                      ++made[lane];
-                                      MakeLines(batch, text);
-                                  });
+    OrderedLanes<Batch> writers(
+        static_cast<std::size_t>(lanes), 8,
+        [&](std::size_t lane, Batch &batch) {
+            ++made[lane];
+            MakeLines(batch);
+        },
+        [&](std::size_t, Batch &batch) { return Write(file, batch); });
     int reused = 0;
     for (int from = 0; from < 3000; from += 10) {
         Batch batch;
         if (writers.reuse(batch)) {
-            QVERIFY(!batch.empty()); // handed back as it was made, for the caller to clear
-            batch.clear();
+            QVERIFY(!batch.text.empty()); // handed back as it was delivered, for the caller to clear
             ++reused;
         }
-        for (int n = from; n < from + 10; ++n)
-            batch.push_back(n);
+        batch.numbers = Numbers(from, from + 10).numbers;
         writers.send(std::move(batch));
     }
     QVERIFY(writers.finish());
@@ -106,21 +125,20 @@ void TestOrderedWriters::writesInTheOrderSent()
 
 // A batch that cannot be made fails the whole: finish() rethrows it, once every lane has stopped,
 // and neither it nor any batch after it is written.
-void TestOrderedWriters::failureIsRethrownAndStopsTheWriting()
+void TestOrderedLanes::failureIsRethrownAndStopsTheWriting()
 {
     QBuffer file;
     QVERIFY(file.open(QIODevice::WriteOnly));
-    OrderedWriters<Batch> writers(3, file, [&](std::size_t, const Batch &batch, std::string &text) {
-        if (batch.front() == 50)
-            throw std::runtime_error("Payments.json is damaged");
-        MakeLines(batch, text);
-    });
-    for (int from = 0; from < 2000; from += 10) {
-        Batch batch;
-        for (int n = from; n < from + 10; ++n)
-            batch.push_back(n);
-        writers.send(std::move(batch));
-    }
+    OrderedLanes<Batch> writers(
+        3, 8,
+        [&](std::size_t, Batch &batch) {
+            if (batch.numbers.front() == 50)
+                throw std::runtime_error("Payments.json is damaged");
+            MakeLines(batch);
+        },
+        [&](std::size_t, Batch &batch) { return Write(file, batch); });
+    for (int from = 0; from < 2000; from += 10)
+        writers.send(Numbers(from, from + 10));
     try {
         writers.finish();
         QFAIL("the failure was not rethrown");
@@ -132,17 +150,14 @@ void TestOrderedWriters::failureIsRethrownAndStopsTheWriting()
     QVERIFY(Lines(0, 50).compare(0, written.size(), written) == 0);
 }
 
-void TestOrderedWriters::writeFailureIsReported()
+void TestOrderedLanes::writeFailureIsReported()
 {
     FullDevice file(25);
-    OrderedWriters<Batch> writers(2, file,
-                                  [](std::size_t, const Batch &batch, std::string &text) { MakeLines(batch, text); });
-    for (int from = 0; from < 100; from += 10) {
-        Batch batch;
-        for (int n = from; n < from + 10; ++n)
-            batch.push_back(n);
-        writers.send(std::move(batch));
-    }
+    OrderedLanes<Batch> writers(
+        2, 8, [](std::size_t, Batch &batch) { MakeLines(batch); },
+        [&](std::size_t, Batch &batch) { return Write(file, batch); });
+    for (int from = 0; from < 100; from += 10)
+        writers.send(Numbers(from, from + 10));
     QVERIFY(!writers.finish());
     // The first batch went whole, the second in part, and none after it.
     QCOMPARE(file.written.toStdString(), Lines(0, 20).substr(0, 25));
@@ -150,23 +165,26 @@ void TestOrderedWriters::writeFailureIsReported()
 
 // An error raised while reading drops the writers with batches still queued: they stop without
 // writing the rest and without waiting for it.
-void TestOrderedWriters::droppedWithBatchesQueued()
+void TestOrderedLanes::droppedWithBatchesQueued()
 {
     QBuffer file;
     QVERIFY(file.open(QIODevice::WriteOnly));
     std::atomic<int> made {0};
     {
-        OrderedWriters<Batch> writers(2, file, [&](std::size_t, const Batch &batch, std::string &text) {
-            ++made;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            MakeLines(batch, text);
-        });
+        OrderedLanes<Batch> writers(
+            2, 256,
+            [&](std::size_t, Batch &batch) {
+                ++made;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                MakeLines(batch);
+            },
+            [&](std::size_t, Batch &batch) { return Write(file, batch); });
         for (int n = 0; n < 200; ++n)
-            writers.send(Batch {n});
+            writers.send(Numbers(n, n + 1));
     }
     QVERIFY(made < 200);
     QVERIFY(file.data().size() < qsizetype(Lines(0, 200).size()));
 }
 
-QTEST_GUILESS_MAIN(TestOrderedWriters)
-#include "tst_ordered_writers.moc"
+QTEST_GUILESS_MAIN(TestOrderedLanes)
+#include "tst_ordered_lanes.moc"
