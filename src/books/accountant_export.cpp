@@ -466,6 +466,10 @@ struct ImportBatch
 class ImportLines : public LaneInvoices
 {
 public:
+    // More lanes than this slow the reading of the file more than they speed the rows (measured
+    // with export_bench on 15 cores).
+    static constexpr std::size_t MostLanes = 4;
+
     explicit ImportLines(const ExportSetup &setup) : LaneInvoices(setup, PartsOf(setup.format)) { }
 
     void write(ImportBatch &batch)
@@ -702,6 +706,9 @@ struct RegisterBatch
 class RegisterLines : public LaneInvoices
 {
 public:
+    // The register's lanes have less to do than the imports'.
+    static constexpr std::size_t MostLanes = 3;
+
     explicit RegisterLines(const ExportSetup &setup) : LaneInvoices(setup, ArchivedCustomerLine | ArchivedTaxes) { }
 
     void hold(RegisterBatch &batch)
@@ -818,7 +825,7 @@ private:
     bool readInLanes(const QString &archiveFile, std::vector<std::unique_ptr<Lines>> &lines,
                      const std::function<void(Lines &, Batch &)> &make, const std::function<bool(Batch &)> &deliver)
     {
-        const std::size_t count = OrderedLanes<Batch>::LaneCount(6);
+        const std::size_t count = OrderedLanes<Batch>::LaneCount(Lines::MostLanes);
         for (std::size_t lane = 0; lane < count; ++lane)
             lines.push_back(std::make_unique<Lines>(m_setup));
         bool delivered = false;

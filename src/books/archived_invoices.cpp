@@ -1,6 +1,5 @@
 #include "books/archived_invoices.h"
 
-#include "books/reuse_index.h"
 #include "books/stored_columns.h"
 #include "invoice/grid_model.h"
 #include "invoice/invoice_design.h"

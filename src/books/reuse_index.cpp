@@ -1,5 +1,7 @@
 #include "books/reuse_index.h"
 
+#include "books/archived_invoices.h"
+#include "books/ordered_lanes.h"
 #include "books/stored_columns.h"
 #include "invoice/invoice_design.h"
 #include "storage/archive_list.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -84,78 +87,104 @@ private:
     std::string m_bytes; // the texts filed, one after another
 };
 
-// Gathers the distinct customers and items while the archive loads, one invoice at a time: an
-// invoice's members and the entries of its item columns are read as the parser reaches them,
-// so the archive is read once. Texts are compared as the file's UTF-8 and made QStrings only for
-// the entries kept.
-class ReuseReader : public json::LoadWatcher
+// The invoices of one run as the index files them: their texts as UTF-8, one after another.
+struct ReuseBatch
+{
+    struct Invoice
+    {
+        int number = 0;
+        std::size_t customerEnd = 0, shippingEnd = 0; // in bytes, from the end of the text before
+        std::size_t itemsEnd = 0; // in items
+    };
+    struct Item
+    {
+        std::size_t descriptionEnd = 0, amountEnd = 0;
+    };
+
+    ArchivedRun run;
+    std::string bytes;
+    std::vector<Invoice> invoices;
+    std::vector<Item> items;
+
+    void clear()
+    {
+        run.clear();
+        bytes.clear();
+        invoices.clear();
+        items.clear();
+    }
+};
+
+void AppendUtf8(std::string &bytes, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    bytes.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+// One lane's reading of the runs: their customer and shipping blocks and item lines, as UTF-8.
+class RunRecords
 {
 public:
-    explicit ReuseReader(const JsonDocument &doc) : m_doc(doc) { }
-
-    void memberStarts(const Node &member) override
+    RunRecords()
+        : m_reader(ArchivedBlocks | ArchivedItemsAsCells, [this](const ArchivedInvoice &invoice) { take(invoice); })
     {
-        finish();
-        int number = 0;
-        if (!IsInvoiceMember(m_doc, member, number))
-            return;
-        m_reading = true;
-        m_number = number;
-        m_customer = m_defaultCustomer;
-        m_shipping = ShippingAt();
-        m_descriptions.clear();
-        m_amounts.clear();
     }
 
-    void innerMember(const Node &member) override
+    void read(ReuseBatch &batch)
     {
-        if (!m_reading)
-            return;
-        std::string decoded;
-        const std::string_view name = NameOf(m_doc, member, decoded);
-        if (name == "customer_info") {
-            if (!m_doc.scalarText(member, m_customer))
-                m_customer = m_defaultCustomer;
-        } else if (name == "shipping_info") {
-            m_shipping = ShippingAt {true, member};
+        m_batch = &batch;
+        m_reader.read(batch.run);
+    }
+
+private:
+    void take(const ArchivedInvoice &invoice)
+    {
+        ReuseBatch &batch = *m_batch;
+        ReuseBatch::Invoice record;
+        record.number = invoice.number;
+        AppendUtf8(batch.bytes, invoice.customerInfo);
+        record.customerEnd = batch.bytes.size();
+        AppendUtf8(batch.bytes, invoice.shippingInfo);
+        record.shippingEnd = batch.bytes.size();
+        for (const ArchivedItemCells &item : invoice.itemCells) {
+            ReuseBatch::Item cells;
+            batch.bytes += item.description;
+            cells.descriptionEnd = batch.bytes.size();
+            batch.bytes += item.amount;
+            cells.amountEnd = batch.bytes.size();
+            batch.items.push_back(cells);
         }
+        record.itemsEnd = batch.items.size();
+        batch.invoices.push_back(record);
     }
 
-    bool wantsInnerValues(const Node &member) override
-    {
-        std::string decoded;
-        return m_reading && member.kind == Kind::Object && NameOf(m_doc, member, decoded) == "items";
-    }
+    ReuseBatch *m_batch = nullptr;
+    ArchivedRunReader m_reader;
+};
 
-    // The columns of the items, and the entries of those written as lists.
-    void innerValue(const Node &value, const Node *within) override
+// Gathers the distinct customers and items from the runs, in the archive's order. Texts are
+// compared as UTF-8 and made QStrings only for the entries kept.
+class ReuseFiling
+{
+public:
+    void file(const ReuseBatch &batch)
     {
-        if (within) {
-            // A column's entries come one after another: its name is looked at once.
-            if (within->valOff != m_columnAt) {
-                m_columnAt = within->valOff;
-                m_column = columnNamed(*within);
+        std::size_t from = 0, itemFrom = 0;
+        for (const ReuseBatch::Invoice &invoice : batch.invoices) {
+            const std::string_view bytes(batch.bytes);
+            const std::string_view customer = bytes.substr(from, invoice.customerEnd - from);
+            const std::string_view shipping
+                = bytes.substr(invoice.customerEnd, invoice.shippingEnd - invoice.customerEnd);
+            fileCustomer(invoice.number, customer, shipping);
+            from = invoice.shippingEnd;
+            for (; itemFrom < invoice.itemsEnd; ++itemFrom) {
+                const ReuseBatch::Item &item = batch.items[itemFrom];
+                const std::string_view description = bytes.substr(from, item.descriptionEnd - from);
+                const std::string_view amount = bytes.substr(item.descriptionEnd, item.amountEnd - item.descriptionEnd);
+                fileItem(invoice.number, description, amount);
+                from = item.amountEnd;
             }
-            if (m_column)
-                m_column->addEntry(m_doc, *within, value);
-            return;
         }
-        ColumnTexts *column = columnNamed(value);
-        if (column && !json::isContainer(value.kind))
-            column->readText(m_doc, value,
-                             ItemHeadings.at(column == &m_descriptions ? ItemDescriptionCol : ItemAmountCol));
-    }
-
-    // Files the invoice read last.
-    void finish()
-    {
-        if (!m_reading)
-            return;
-        m_reading = false;
-        fileCustomer();
-        // Row 0 holds the heading.
-        for (std::size_t row = 1; row < m_descriptions.size(); ++row)
-            fileItem(m_descriptions.at(row), row < m_amounts.size() ? m_amounts.at(row) : std::string_view());
     }
 
     // Gives each customer the shipping block of its newest invoice, and each item the amount last
@@ -163,7 +192,7 @@ public:
     void settleNewest()
     {
         for (std::size_t i = 0; i < customers.size(); ++i)
-            customers[i].shippingInfo = shippingText(m_newestShipping[i]);
+            customers[i].shippingInfo = FromUtf8(m_newestShipping[i]);
         for (std::size_t i = 0; i < items.size(); ++i)
             items[i].amount = FromUtf8(m_newestAmount[i]);
         m_newestShipping.clear();
@@ -176,59 +205,32 @@ public:
 private:
     static constexpr std::size_t Skipped = std::numeric_limits<std::size_t>::max();
 
-    // Where an invoice's shipping block is in the file: most blocks are replaced by a newer
-    // invoice's, so only the newest one of each customer is decoded, after the last invoice.
-    struct ShippingAt
+    void fileCustomer(int number, std::string_view customer, std::string_view shipping)
     {
-        bool present = false;
-        Node member;
-    };
-    QString shippingText(const ShippingAt &shipping) const
-    {
-        std::string text;
-        if (shipping.present && m_doc.scalarText(shipping.member, text))
-            return FromUtf8(text);
-        return DefaultShippingInfo;
-    }
-
-    // Only the descriptions and the amounts are read of the items.
-    ColumnTexts *columnNamed(const Node &column)
-    {
-        std::string decoded;
-        const std::string_view name = NameOf(m_doc, column, decoded);
-        if (name == "item_column")
-            return &m_descriptions;
-        if (name == "amount_column")
-            return &m_amounts;
-        return nullptr;
-    }
-
-    void fileCustomer()
-    {
-        auto [at, added] = m_customerAt.tryEmplace(m_customer, customers.size());
+        auto [at, added] = m_customerAt.tryEmplace(customer, customers.size());
         if (added) {
-            QString block = FromUtf8(m_customer);
+            QString block = FromUtf8(customer);
             // A fresh invoice's block, or one without a first line, names no customer.
-            if (m_customer == m_defaultCustomer || Blank(FirstLineOf(block))) {
+            if (customer == m_defaultCustomer || Blank(FirstLineOf(block))) {
                 *at = Skipped;
                 return;
             }
-            customers.push_back({m_number, std::move(block), QString()});
-            m_newestShipping.push_back(m_shipping);
+            customers.push_back({number, std::move(block), QString()});
+            m_newestShipping.emplace_back(shipping);
             return;
         }
         if (*at == Skipped)
             return;
-        // Most invoices repeat a customer of an older one: its bytes are kept, and made a text
-        // once at the end.
-        KnownCustomer &customer = customers[*at];
-        if (customer.number < m_number) {
-            customer.number = m_number;
-            m_newestShipping[*at] = m_shipping;
+        // Most invoices repeat a customer of an older one: its shipping block is kept as bytes,
+        // and made a text once at the end.
+        KnownCustomer &known = customers[*at];
+        if (known.number < number) {
+            known.number = number;
+            m_newestShipping[*at].assign(shipping.data(), shipping.size());
         }
     }
 
-    void fileItem(std::string_view description, std::string_view amount)
+    void fileItem(int number, std::string_view description, std::string_view amount)
     {
         auto [at, added] = m_itemAt.tryEmplace(description, items.size());
         if (added) {
@@ -237,51 +239,36 @@ private:
                 *at = Skipped;
                 return;
             }
-            items.push_back({m_number, std::move(text), QString()});
-            m_amountFrom.push_back(amount.empty() ? 0 : m_number);
+            items.push_back({number, std::move(text), QString()});
+            m_amountFrom.push_back(amount.empty() ? 0 : number);
             m_newestAmount.emplace_back(amount);
             return;
         }
         if (*at == Skipped)
             return;
         KnownItem &item = items[*at];
-        item.number = std::max(item.number, m_number);
+        item.number = std::max(item.number, number);
         // The amount last used: the newest invoice that gave the description one.
         int &amountFrom = m_amountFrom[*at];
-        if (!amount.empty() && m_number >= amountFrom) {
+        if (!amount.empty() && number >= amountFrom) {
             m_newestAmount[*at].assign(amount.data(), amount.size());
-            amountFrom = m_number;
+            amountFrom = number;
         }
     }
 
-    const JsonDocument &m_doc; // the archive's text, while it loads and after
     const std::string m_defaultCustomer = DefaultCustomerInfo.toStdString();
-
     FiledTexts m_customerAt;
-    std::vector<ShippingAt> m_newestShipping; // per customer
+    std::vector<std::string> m_newestShipping; // per customer, as UTF-8
     FiledTexts m_itemAt;
     std::vector<int> m_amountFrom; // per item: the invoice its amount comes from, 0 for none
     std::vector<std::string> m_newestAmount; // per item, as UTF-8
-
-    bool m_reading = false;
-    int m_number = 0;
-    std::string m_customer;
-    ShippingAt m_shipping;
-    ColumnTexts m_descriptions {ItemGridRows};
-    ColumnTexts m_amounts {ItemGridRows};
-    std::uint64_t m_columnAt = std::numeric_limits<std::uint64_t>::max(); // the column whose entries come now
-    ColumnTexts *m_column = nullptr; // where they go, if anywhere
 };
 
-} // namespace
+// Runs of the archive for the lanes: a few hundred invoices each.
+constexpr std::size_t RunSize = std::size_t(1) << 18;
+constexpr std::size_t QueuedRuns = 64;
 
-QString FirstLineOf(const QString &text)
-{
-    qsizetype end = 0;
-    while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
-        ++end;
-    return text.left(end);
-}
+} // namespace
 
 ArchiveStamp StampOf(const QString &archiveFile)
 {
@@ -337,12 +324,33 @@ ReuseIndex ReuseIndex::Read(const QString &archiveFile)
 {
     if (!QFileInfo::exists(archiveFile))
         return ReuseIndex();
-    JsonDocument doc;
-    ReuseReader reader(doc);
-    LoadJsonFile(archiveFile, doc, &reader);
-    reader.finish();
-    reader.settleNewest();
-    return ReuseIndex(std::move(reader.customers), std::move(reader.items));
+    // The lanes read the runs beside the one pass over the file; the filing, in order, runs on
+    // the lane whose turn it is.
+    // More lanes slow the reading of the file more than they help (measured with reuse_bench on
+    // 15 cores).
+    const std::size_t count = OrderedLanes<ReuseBatch>::LaneCount(3);
+    std::vector<std::unique_ptr<RunRecords>> lanes;
+    for (std::size_t lane = 0; lane < count; ++lane)
+        lanes.push_back(std::make_unique<RunRecords>());
+    ReuseFiling filing;
+    {
+        OrderedLanes<ReuseBatch> ordered(
+            count, QueuedRuns, [&](std::size_t lane, ReuseBatch &batch) { lanes[lane]->read(batch); },
+            [&](std::size_t, ReuseBatch &batch) {
+                filing.file(batch);
+                return true;
+            });
+        CutArchivedInvoices(archiveFile, RunSize, [&](ArchivedRun &run) {
+            ReuseBatch batch;
+            if (ordered.reuse(batch))
+                batch.clear();
+            std::swap(batch.run, run);
+            ordered.send(std::move(batch));
+        });
+        ordered.finish();
+    }
+    filing.settleNewest();
+    return ReuseIndex(std::move(filing.customers), std::move(filing.items));
 }
 
 std::vector<int> ReuseIndex::customersMatching(const QString &typed, int limit) const

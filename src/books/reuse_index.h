@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/archive_list.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <vector>
@@ -72,8 +74,5 @@ private:
     std::vector<QString> m_customerKeys; // case-folded first lines, in the order of m_customers
     std::vector<QString> m_itemKeys;
 };
-
-// The first line of a block of lines joined by CR LF (or LF, or CR).
-QString FirstLineOf(const QString &text);
 
 } // namespace tally

@@ -170,6 +170,14 @@ bool IsInvoiceMember(const JsonDocument &doc, const json::Node &member, int &num
     return NumberName(doc.name(member), number);
 }
 
+QString FirstLineOf(const QString &text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+        ++end;
+    return text.left(end);
+}
+
 bool FirstLineOfBlock(const JsonDocument &doc, const json::Node &value, std::string &line)
 {
     // Where the line ends at an escaped line break, as the writer leaves every one, what comes

@@ -36,6 +36,9 @@ bool IsInvoiceMember(const JsonDocument &doc, const json::Node &member, int &num
 // which reads as missing.
 bool FirstLineOfBlock(const JsonDocument &doc, const json::Node &value, std::string &line);
 
+// The first line of a block of lines joined by CR LF (or LF, or CR).
+QString FirstLineOf(const QString &text);
+
 // The names of the archived invoices in a loaded archive: its object members, in order.
 QStringList ArchivedNames(const TJSONConfig &store);
 
