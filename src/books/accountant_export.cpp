@@ -6,7 +6,6 @@
 #include "books/ordered_lanes.h"
 #include "books/payment_book.h"
 #include "books/receivables.h"
-#include "books/reuse_index.h"
 #include "invoice/invoice_design.h"
 #include "invoice/money_text.h"
 #include "storage/archive_list.h"
@@ -14,13 +13,11 @@
 #include "storage/shared_texts.h"
 #include "storage/store_error.h"
 
-#include <QFileDevice>
 #include <QHash>
 #include <QIODevice>
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -28,8 +25,6 @@
 #include <optional>
 #include <set>
 #include <string>
-
-#include <fcntl.h>
 
 namespace tally {
 
@@ -367,22 +362,6 @@ bool SameNames(const std::vector<QString> &names, const std::vector<ArchivedTax>
 // room for a third of an archive of 100,000 invoices, in memory a fifth of its size.
 constexpr std::size_t RunSize = std::size_t(1) << 18;
 constexpr std::size_t QueuedRuns = 128;
-
-// Writes rows to the (unbuffered) file; false when the write failed.
-bool WriteRows(QIODevice &file, const std::string &text)
-{
-    const auto size = static_cast<qint64>(text.size());
-    if (size == 0)
-        return true;
-    const qint64 at = file.pos();
-    if (file.write(text.data(), size) != size)
-        return false;
-    // The disk is given the pages as they are written, so that the sync that ends the durable
-    // write has only the last few to wait for.
-    if (const auto *device = qobject_cast<const QFileDevice *>(&file); device && device->handle() >= 0)
-        ::sync_file_range(device->handle(), at, size, SYNC_FILE_RANGE_WRITE);
-    return true;
-}
 
 // What every lane of an export reads and none changes.
 struct ExportSetup
@@ -799,11 +778,11 @@ public:
                 });
         }
         const QStringList headings = m_setup.format == ExportFormat::Xero ? XeroHeadings() : QuickBooksHeadings();
-        if (!WriteRows(m_file, CsvLine(headings).toUtf8().toStdString()))
+        if (!WriteAndStartSync(m_file, CsvLine(headings).toUtf8().toStdString()))
             return false;
         return readInLanes<ImportBatch, ImportLines>(
             archiveFile, m_importLines, [](ImportLines &lines, ImportBatch &batch) { lines.write(batch); },
-            [this](ImportBatch &batch) { return WriteRows(m_file, batch.text); });
+            [this](ImportBatch &batch) { return WriteAndStartSync(m_file, batch.text); });
     }
 
     // Writes what is still held; false when a write failed.
@@ -917,14 +896,14 @@ private:
             AppendCsvField(line, StatusText(standing.status));
             line += "\r\n";
             if (line.size() >= WriteSize) {
-                if (!WriteRows(m_file, line))
+                if (!WriteAndStartSync(m_file, line))
                     return false;
                 line.clear(); // keeps its memory for the next rows
             }
             from = row.end;
             taxesFrom = row.taxesEnd;
         }
-        return WriteRows(m_file, line);
+        return WriteAndStartSync(m_file, line);
     }
 
     ExportSetup m_setup;

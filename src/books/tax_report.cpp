@@ -3,9 +3,9 @@
 #include "books/cents.h"
 #include "books/csv_text.h"
 #include "books/invoice_date.h"
-#include "books/reuse_index.h"
 #include "invoice/invoice_design.h"
 #include "invoice/money_text.h"
+#include "storage/archive_list.h"
 #include "storage/store_error.h"
 
 #include <QHash>

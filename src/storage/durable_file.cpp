@@ -3,6 +3,7 @@
 #include "storage/store_error.h"
 
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -59,6 +60,20 @@ bool TryWriteFileDurably(const QString &path, const std::function<bool(QIODevice
     // QSaveFile replaces the file a link points to, so the folder that changed is the target's.
     const QString replaced = QFileInfo(path).canonicalFilePath();
     SyncFolderOf(replaced.isEmpty() ? path : replaced);
+    return true;
+}
+
+bool WriteAndStartSync(QIODevice &file, std::string_view bytes)
+{
+    const auto size = static_cast<qint64>(bytes.size());
+    if (size == 0)
+        return true;
+    const qint64 at = file.pos();
+    if (file.write(bytes.data(), size) != size)
+        return false;
+    // A hint only: a failure here leaves the write as it is, and the final sync does it all.
+    if (const auto *device = qobject_cast<const QFileDevice *>(&file); device && device->handle() >= 0)
+        ::sync_file_range(device->handle(), at, size, SYNC_FILE_RANGE_WRITE);
     return true;
 }
 

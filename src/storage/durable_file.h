@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 
 namespace tally {
 
@@ -27,5 +28,10 @@ void WriteFileDurably(const QString &path, const std::function<bool(QIODevice &f
 // The same without throwing: false, with the system's reason ("No space left on device") in
 // reason, when the file could not be replaced.
 bool TryWriteFileDurably(const QString &path, const std::function<bool(QIODevice &file)> &write, QString &reason);
+
+// Writes bytes to an (unbuffered) file. A file on disk is also told to start writing them out at
+// once, so that the sync that ends a durable write of many megabytes waits for the last few
+// only; any other device is written plainly. False when the write failed.
+bool WriteAndStartSync(QIODevice &file, std::string_view bytes);
 
 } // namespace tally

@@ -87,7 +87,7 @@ private slots:
 
 void TestOrderedLanes::writesInTheOrderSent_data()
 {
-    QTest::addColumn<int>("lanes");
+    QTest::addColumn<int>("laneCount");
     QTest::addRow("one lane") << 1;
     QTest::addRow("four lanes") << 4;
 }
@@ -96,12 +96,12 @@ void TestOrderedLanes::writesInTheOrderSent_data()
 // a batch handed back for reuse has been written.
 void TestOrderedLanes::writesInTheOrderSent()
 {
-    QFETCH(int, lanes);
+    QFETCH(int, laneCount);
     QBuffer file;
     QVERIFY(file.open(QIODevice::WriteOnly));
-    std::vector<int> made(static_cast<std::size_t>(lanes));
-    OrderedLanes<Batch> writers(
-        static_cast<std::size_t>(lanes), 8,
+    std::vector<int> made(static_cast<std::size_t>(laneCount));
+    OrderedLanes<Batch> lanes(
+        static_cast<std::size_t>(laneCount), 8,
         [&](std::size_t lane, Batch &batch) {
             ++made[lane];
             MakeLines(batch);
@@ -110,14 +110,14 @@ void TestOrderedLanes::writesInTheOrderSent()
     int reused = 0;
     for (int from = 0; from < 3000; from += 10) {
         Batch batch;
-        if (writers.reuse(batch)) {
+        if (lanes.reuse(batch)) {
             QVERIFY(!batch.text.empty()); // handed back as it was delivered, for the caller to clear
             ++reused;
         }
         batch.numbers = Numbers(from, from + 10).numbers;
-        writers.send(std::move(batch));
+        lanes.send(std::move(batch));
     }
-    QVERIFY(writers.finish());
+    QVERIFY(lanes.finish());
     QCOMPARE(file.data().toStdString(), Lines(0, 3000));
     QCOMPARE(std::accumulate(made.begin(), made.end(), 0), 300);
     QVERIFY(reused > 0);
@@ -129,7 +129,7 @@ void TestOrderedLanes::failureIsRethrownAndStopsTheWriting()
 {
     QBuffer file;
     QVERIFY(file.open(QIODevice::WriteOnly));
-    OrderedLanes<Batch> writers(
+    OrderedLanes<Batch> lanes(
         3, 8,
         [&](std::size_t, Batch &batch) {
             if (batch.numbers.front() == 50)
@@ -138,9 +138,9 @@ void TestOrderedLanes::failureIsRethrownAndStopsTheWriting()
         },
         [&](std::size_t, Batch &batch) { return Write(file, batch); });
     for (int from = 0; from < 2000; from += 10)
-        writers.send(Numbers(from, from + 10));
+        lanes.send(Numbers(from, from + 10));
     try {
-        writers.finish();
+        lanes.finish();
         QFAIL("the failure was not rethrown");
     } catch (const std::runtime_error &error) {
         QCOMPARE(QByteArray(error.what()), QByteArray("Payments.json is damaged"));
@@ -153,17 +153,17 @@ void TestOrderedLanes::failureIsRethrownAndStopsTheWriting()
 void TestOrderedLanes::writeFailureIsReported()
 {
     FullDevice file(25);
-    OrderedLanes<Batch> writers(
+    OrderedLanes<Batch> lanes(
         2, 8, [](std::size_t, Batch &batch) { MakeLines(batch); },
         [&](std::size_t, Batch &batch) { return Write(file, batch); });
     for (int from = 0; from < 100; from += 10)
-        writers.send(Numbers(from, from + 10));
-    QVERIFY(!writers.finish());
+        lanes.send(Numbers(from, from + 10));
+    QVERIFY(!lanes.finish());
     // The first batch went whole, the second in part, and none after it.
     QCOMPARE(file.written.toStdString(), Lines(0, 20).substr(0, 25));
 }
 
-// An error raised while reading drops the writers with batches still queued: they stop without
+// An error raised while reading drops the lanes with batches still queued: they stop without
 // writing the rest and without waiting for it.
 void TestOrderedLanes::droppedWithBatchesQueued()
 {
@@ -171,7 +171,7 @@ void TestOrderedLanes::droppedWithBatchesQueued()
     QVERIFY(file.open(QIODevice::WriteOnly));
     std::atomic<int> made {0};
     {
-        OrderedLanes<Batch> writers(
+        OrderedLanes<Batch> lanes(
             2, 256,
             [&](std::size_t, Batch &batch) {
                 ++made;
@@ -180,7 +180,7 @@ void TestOrderedLanes::droppedWithBatchesQueued()
             },
             [&](std::size_t, Batch &batch) { return Write(file, batch); });
         for (int n = 0; n < 200; ++n)
-            writers.send(Numbers(n, n + 1));
+            lanes.send(Numbers(n, n + 1));
     }
     QVERIFY(made < 200);
     QVERIFY(file.data().size() < qsizetype(Lines(0, 200).size()));
