@@ -181,6 +181,7 @@ private slots:
     void registerTaxesAsCalculate();
     void importsOfInvoicesReadBeforeThePayments_data();
     void importsOfInvoicesReadBeforeThePayments();
+    void registerTaxesMetFarApart();
     void customerBlocksThatComeBack_data();
     void customerBlocksThatComeBack();
     void taxNamesOfThePeriod();
@@ -605,6 +606,45 @@ void TestAccountantExport::importsOfInvoicesReadBeforeThePayments()
     QCOMPARE(read.column(dueColumn), dues);
     QCOMPARE(summary.invoices, numbers.size());
     QCOMPARE(summary.rows, numbers.size());
+}
+
+// An archive far larger than one of the pieces it is read in, whose tax names are first met far
+// apart, out of their sorted order: every row keeps its own number, customer and taxes, each
+// in its name's column.
+void TestAccountantExport::registerTaxesMetFarApart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString archive = dir.filePath("Projects.json");
+    constexpr int Invoices = 3000;
+    TJSONConfig store;
+    store.setFilename(archive);
+    for (int number = 1; number <= Invoices; ++number) {
+        // PST alone first, then GST alone, then GST and HST.
+        const QList<Tax> taxes = number <= 1000 ? QList<Tax> {{"PST", "7"}}
+            : number <= 2000                    ? QList<Tax> {{"GST", "5"}}
+                                                : QList<Tax> {{"GST", "5"}, {"HST", "13"}};
+        WriteInvoice(store, number, "2026-02-01", "Customer " + QString::number(number), taxes,
+                     {{"Work", "1", "$100.00", "$100.00"}}, {"$100.00", "$0.00", "$0.00", "$100.00"});
+    }
+    store.Flush();
+    const QString out = dir.filePath("register.csv");
+    const ExportSummary summary = WriteAccountantExport(ExportFormat::Register, archive, dir.filePath("Payments.json"),
+                                                        FirstQuarter, ExportMapping(), out, AsOf, UnitedStates);
+    QCOMPARE(summary.invoices, Invoices);
+
+    ReadBack read;
+    QVERIFY(ReadWithPython(out, read));
+    QCOMPARE(read.heading.mid(4, 5), QStringList({"Subtotal", "GST", "HST", "PST", "Shipping"}));
+    QCOMPARE(read.rows.size(), Invoices);
+    for (int row = 0; row < Invoices; ++row) {
+        const int number = row + 1;
+        QCOMPARE(read.at(row, "Number"), QString::number(number));
+        QCOMPARE(read.at(row, "Customer"), "Customer " + QString::number(number));
+        QCOMPARE(read.at(row, "PST"), number <= 1000 ? "7.00" : "0.00");
+        QCOMPARE(read.at(row, "GST"), number > 1000 ? "5.00" : "0.00");
+        QCOMPARE(read.at(row, "HST"), number > 2000 ? "13.00" : "0.00");
+    }
 }
 
 void TestAccountantExport::customerBlocksThatComeBack_data()
