@@ -31,16 +31,16 @@ namespace tally {
 namespace {
 
 // Labels of the ways to reach a customer that a block may hold beside the address.
-bool IsContactLabel(const QString &label)
+bool IsContactLabel(QStringView label)
 {
-    static const QStringList labels {QStringLiteral("phone"),  QStringLiteral("tel"),    QStringLiteral("telephone"),
-                                     QStringLiteral("mobile"), QStringLiteral("cell"),   QStringLiteral("fax"),
-                                     QStringLiteral("email"),  QStringLiteral("e-mail"), QStringLiteral("web"),
-                                     QStringLiteral("website")};
-    return labels.contains(label, Qt::CaseInsensitive);
+    static const char *const labels[]
+        = {"phone", "tel", "telephone", "mobile", "cell", "fax", "email", "e-mail", "web", "website"};
+    return std::any_of(std::begin(labels), std::end(labels), [&](const char *known) {
+        return label.compare(QLatin1String(known), Qt::CaseInsensitive) == 0;
+    });
 }
 
-bool IsEmailLabel(const QString &label)
+bool IsEmailLabel(QStringView label)
 {
     return label.compare(QLatin1String("email"), Qt::CaseInsensitive) == 0
         || label.compare(QLatin1String("e-mail"), Qt::CaseInsensitive) == 0;
@@ -48,7 +48,7 @@ bool IsEmailLabel(const QString &label)
 
 // "Label: value": a word or a few, of letters, spaces, dots and dashes, then a colon. A line
 // such as "Unit 4: 12 Dock Road" reads as one too; only the labels the caller knows count.
-bool SplitLabel(const QString &line, QString &label, QString &value)
+bool SplitLabel(QStringView line, QStringView &label, QStringView &value)
 {
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
     if (colon < 1 || colon > 20 || !line.at(0).isLetter())
@@ -447,7 +447,7 @@ class ImportLines : public LaneInvoices
 public:
     // More lanes than this slow the reading of the file more than they speed the rows (measured
     // with export_bench on 15 cores).
-    static constexpr std::size_t MostLanes = 4;
+    static constexpr std::size_t MostLanes = 5;
 
     explicit ImportLines(const ExportSetup &setup) : LaneInvoices(setup, PartsOf(setup.format)) { }
 
@@ -623,7 +623,7 @@ private:
         auto found = m_contacts.constFind(customerInfo);
         if (found != m_contacts.constEnd())
             return found.value();
-        if (m_contacts.size() >= 1024)
+        if (m_contacts.size() >= 4096)
             m_contacts.clear();
         const ExportContact contact = ContactOf(customerInfo);
         std::string fields;
@@ -979,45 +979,41 @@ QStringList RegisterHeadings(const QStringList &taxNames)
 ExportContact ContactOf(const QString &customerInfo)
 {
     ExportContact contact;
-    // Lines end at CR LF, LF or CR, as everywhere else the program reads a block. The lanes of
-    // an export read blocks at once, so the split shares nothing between calls.
-    QStringList lines;
+    // Each line is looked at where it stands in the block; only what the contact keeps is
+    // copied. Lines end at CR LF, LF or CR, as everywhere else the program reads a block.
+    const QStringView block(customerInfo);
     qsizetype from = 0;
-    for (qsizetype at = 0; at < customerInfo.size(); ++at) {
-        const QChar c = customerInfo.at(at);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines << customerInfo.mid(from, at - from);
-        if (c == u'\r' && at + 1 < customerInfo.size() && customerInfo.at(at + 1) == u'\n')
-            ++at;
-        from = at + 1;
-    }
-    lines << customerInfo.mid(from);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
-        if (i == 0) {
-            contact.name = line;
+    bool first = true;
+    while (from <= block.size()) {
+        qsizetype end = from;
+        while (end < block.size() && block.at(end) != u'\r' && block.at(end) != u'\n')
+            ++end;
+        const QStringView line = block.mid(from, end - from).trimmed();
+        from = end + (end + 1 < block.size() && block.at(end) == u'\r' && block.at(end + 1) == u'\n' ? 2 : 1);
+        if (first) {
+            contact.name = line.toString();
+            first = false;
             continue;
         }
         if (line.isEmpty())
             continue;
-        QString label, value;
+        QStringView label, value;
         if (SplitLabel(line, label, value)) {
             if (value.isEmpty())
                 continue; // a label left unfilled, "Fax:"
             if (IsEmailLabel(label)) {
                 if (contact.email.isEmpty())
-                    contact.email = value;
+                    contact.email = value.toString();
                 continue;
             }
             if (IsContactLabel(label))
                 continue;
             if (label.compare(QLatin1String("address"), Qt::CaseInsensitive) == 0) {
-                contact.address << value;
+                contact.address << value.toString();
                 continue;
             }
         }
-        contact.address << line;
+        contact.address << line.toString();
     }
     return contact;
 }
