@@ -141,6 +141,9 @@ public:
                                       m_inner == Inner::Taxes ? TaxHeadings.at(column) : ItemHeadings.at(column));
     }
 
+    // Drops the invoice being read, without handing it on.
+    void forget() { m_reading = false; }
+
     // Hands on the invoice read last.
     void finish()
     {
@@ -318,6 +321,7 @@ void ArchivedRunReader::read(ArchivedRun &run)
     if (run.m_size == 0)
         return;
     auto &reader = static_cast<InvoiceReader &>(*m_reader);
+    reader.forget(); // an invoice a failed run left half read
     bool read = false;
     try {
         read = m_doc.load(run.m_bytes, run.m_size, &reader);
@@ -328,7 +332,13 @@ void ArchivedRunReader::read(ArchivedRun &run)
     // was cut wrongly, and the archive is not passed over for it.
     if (!read)
         throw StoreError(QStringLiteral("Unable to read file \"%1\"").arg(run.file()));
-    reader.finish();
+    // The run keeps its memory whether its last invoice is taken or its take fails.
+    try {
+        reader.finish();
+    } catch (...) {
+        run.m_bytes = m_doc.takeBytes();
+        throw;
+    }
     run.m_bytes = m_doc.takeBytes();
 }
 

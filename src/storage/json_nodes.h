@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tally::json {
@@ -20,6 +21,18 @@ public:
                                                    : std::malloc(capacity > 0 ? capacity : 1))),
           m_capacity(m_data ? capacity : 0)
     {
+    }
+
+    // A buffer moved from is empty, its capacity with it.
+    ByteBuffer(ByteBuffer &&other) noexcept
+        : m_data(std::move(other.m_data)), m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    ByteBuffer &operator=(ByteBuffer &&other) noexcept
+    {
+        m_data = std::move(other.m_data);
+        m_capacity = std::exchange(other.m_capacity, 0);
+        return *this;
     }
 
     bool valid() const { return m_data != nullptr; }

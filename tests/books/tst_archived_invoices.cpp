@@ -26,6 +26,7 @@ private slots:
     void runsReadAsTheArchive_data();
     void runsReadAsTheArchive();
     void runsOfADamagedArchive();
+    void runReusedAfterAFailedTake();
 };
 
 namespace {
@@ -472,6 +473,32 @@ void TestArchivedInvoices::runsOfADamagedArchive()
         QVERIFY(error.message().contains("Error at line 1"));
     }
     QCOMPARE(read, QStringList({"a", "b"}));
+}
+
+// A reader whose take fails (Payments.json is damaged, say) hands the run's memory back, and
+// the run and the reader serve the next invoices as if nothing had happened.
+void TestArchivedInvoices::runReusedAfterAFailedTake()
+{
+    QStringList read;
+    ArchivedRunReader reader(ArchivedItemsAsCells, [&](const ArchivedInvoice &invoice) {
+        if (invoice.date == "fails")
+            throw StoreError("Payments.json is damaged");
+        read << invoice.date + ':' + Described(invoice).section('#', 8);
+    });
+    ArchivedRun run;
+    // The failure on the run's last invoice, after the run's text is read, and on its first.
+    for (const QByteArray &failing : {QByteArray("\"1\" : { \"date\" : \"a\" }, \"2\" : { \"date\" : \"fails\" }"),
+                                      QByteArray("\"1\" : { \"date\" : \"fails\" }, \"2\" : { \"date\" : \"b\" }")}) {
+        run.clear();
+        for (const QByteArray &member : failing.split(','))
+            run.add(std::string_view(member.constData(), std::size_t(member.size())));
+        QVERIFY_THROWS_EXCEPTION(StoreError, reader.read(run));
+    }
+    read.clear();
+    run.clear();
+    run.add("\"3\" : { \"date\" : \"c\", \"items\" : { \"item_column\" : [\"Items\", \"Bolts\"] } }");
+    reader.read(run);
+    QCOMPARE(read, QStringList({"c:Bolts|||"}));
 }
 
 QTEST_GUILESS_MAIN(TestArchivedInvoices)
