@@ -19,14 +19,15 @@ namespace tally {
 // own (it writes a file, or files what make() found). Each lane has a number, so that what
 // make() keeps from one batch to the next (a reader, caches, counts) can be kept per lane.
 //
-// A delivered batch goes back to the caller (reuse()), a few at the most,, so that its memory is freed and taken
-// again on the caller's thread: memory freed by the lanes would make the lanes and the reader
-// wait for each other's heap.
+// A delivered batch goes back to the caller (reuse()), a few at the most, so that its memory is
+// freed and taken again on the caller's thread: memory freed by the lanes would make the lanes
+// and the reader wait for each other's heap.
 //
-// A failure in make() or deliver() is rethrown by finish(), after every lane has stopped;
-// nothing is delivered once it has happened, nor after a deliver() that returned false. The
-// destructor stops the lanes without delivering what is still queued, so that an error raised
-// while reading leaves through here without waiting for the queue.
+// A failure in make() or deliver() is rethrown by the next send(), so that the caller stops
+// reading, or by finish(), after every lane has stopped. Nothing is made or delivered once it
+// has happened, nor after a deliver() that returned false. The destructor stops the lanes
+// without delivering what is still queued, so that an error raised while reading leaves through
+// here without waiting for the queue.
 template<class Batch> class OrderedLanes
 {
 public:
@@ -44,19 +45,17 @@ public:
     OrderedLanes(std::size_t lanes, std::size_t queued, Make make, Deliver deliver)
         : m_make(std::move(make)), m_deliver(std::move(deliver)), m_maxQueued(std::max<std::size_t>(queued, 1))
     {
-        for (std::size_t lane = 0; lane < lanes; ++lane)
-            m_lanes.emplace_back([this, lane] { run(lane); });
+        m_spent.reserve(MaxSpent(lanes)); // so that a lane's hand-back never needs memory
+        try {
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+                m_lanes.emplace_back([this, lane] { run(lane); });
+        } catch (...) {
+            abandon(); // the lanes that started, when the system refuses another thread
+            throw;
+        }
     }
 
-    ~OrderedLanes()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_abandoned = true;
-        }
-        m_changed.notify_all();
-        join();
-    }
+    ~OrderedLanes() { abandon(); }
 
     OrderedLanes(const OrderedLanes &) = delete;
     OrderedLanes &operator=(const OrderedLanes &) = delete;
@@ -64,11 +63,13 @@ public:
     std::size_t lanes() const { return m_lanes.size(); }
 
     // Queues batch; waits while the queue is full, so that a reader faster than the lanes holds
-    // no more than that many batches in memory.
+    // no more than that many batches in memory. Rethrows a lane's failure instead.
     void send(Batch batch)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return m_queue.size() < m_maxQueued || m_failure; });
+        if (m_failure)
+            std::rethrow_exception(m_failure);
         m_queue.emplace_back(m_sent++, std::move(batch));
         lock.unlock();
         m_changed.notify_all();
@@ -109,7 +110,7 @@ private:
                 return;
             auto [turn, batch] = std::move(m_queue.front());
             m_queue.pop_front();
-            const bool failed = m_failure != nullptr;
+            const bool failed = m_failure != nullptr || !m_delivered;
             lock.unlock();
             m_changed.notify_all(); // room in the queue
 
@@ -147,7 +148,7 @@ private:
             ++m_nextTurn;
             // Enough for the lanes at work and the reader; those beyond, as after a wait for
             // Payments.json, are freed.
-            const bool kept = m_spent.size() < 2 * m_lanes.size() + 2;
+            const bool kept = m_spent.size() < MaxSpent(m_lanes.size());
             if (kept)
                 m_spent.push_back(std::move(batch));
             lock.unlock();
@@ -155,6 +156,18 @@ private:
             if (!kept)
                 batch = Batch();
         }
+    }
+
+    static std::size_t MaxSpent(std::size_t lanes) { return 2 * lanes + 2; }
+
+    void abandon()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_abandoned = true;
+        }
+        m_changed.notify_all();
+        join();
     }
 
     void join()

@@ -123,8 +123,8 @@ void TestOrderedLanes::writesInTheOrderSent()
     QVERIFY(reused > 0);
 }
 
-// A batch that cannot be made fails the whole: finish() rethrows it, once every lane has stopped,
-// and neither it nor any batch after it is written.
+// A batch that cannot be made fails the whole: the next send() rethrows it, and neither it nor
+// any batch after it is written.
 void TestOrderedLanes::failureIsRethrownAndStopsTheWriting()
 {
     QBuffer file;
@@ -137,14 +137,21 @@ void TestOrderedLanes::failureIsRethrownAndStopsTheWriting()
             MakeLines(batch);
         },
         [&](std::size_t, Batch &batch) { return Write(file, batch); });
-    for (int from = 0; from < 2000; from += 10)
-        lanes.send(Numbers(from, from + 10));
+    // The reader learns of the failure at its next send, and stops reading: by the time it
+    // has sent a second long, the lanes have long failed.
+    int sent = 0;
     try {
+        for (int from = 0; from < 10000; from += 10, ++sent) {
+            lanes.send(Numbers(from, from + 10));
+            if (from > 50)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         lanes.finish();
         QFAIL("the failure was not rethrown");
     } catch (const std::runtime_error &error) {
         QCOMPARE(QByteArray(error.what()), QByteArray("Payments.json is damaged"));
     }
+    QVERIFY(sent < 1000);
     // What was written by then is the batches before it, in order.
     const std::string written = file.data().toStdString();
     QVERIFY(Lines(0, 50).compare(0, written.size(), written) == 0);
