@@ -356,16 +356,10 @@ bool SameNames(const std::vector<QString> &names, const std::vector<ArchivedTax>
                       [](const QString &name, const ArchivedTax &tax) { return name == tax.name; });
 }
 
-// The archive goes to the lanes in runs this large: few enough hand-overs, and texts of rows
-// near the size of a write. The reader holds back when the lanes lag by QueuedRuns. They lag
-// while they wait for Payments.json, which takes about a quarter of the archive's reading:
-// room for a third of an archive of 100,000 invoices, in memory a fifth of its size.
-constexpr std::size_t RunSize = std::size_t(1) << 18;
-constexpr std::size_t QueuedRuns = 128;
-
 // What every lane of an export reads and none changes.
 struct ExportSetup
 {
+    QString archiveFile;
     ExportFormat format;
     ReportPeriod period;
     const ExportMapping &mapping;
@@ -390,7 +384,7 @@ public:
     LaneInvoices(const ExportSetup &setup, unsigned parts)
         : m_setup(setup), m_dates(setup.locale),
           m_reader(
-              parts, [this](const ArchivedInvoice &invoice) { takeDated(invoice); },
+              setup.archiveFile, parts, [this](const ArchivedInvoice &invoice) { takeDated(invoice); },
               [this](const QString &date) {
                   const QDate day = m_dates.read(date);
                   return !day.isValid() || m_setup.period.contains(day);
@@ -435,9 +429,6 @@ struct ImportBatch
         run.clear();
         text.clear();
     }
-    // The rows of a run take less room than its text. Their memory is taken on the reader's
-    // thread, as the run's is, and not on the lanes', whose heaps would keep it after the export.
-    void reserve() { text.reserve(RunSize); }
 };
 
 // One lane's rows of Xero's or QuickBooks' import, with the caches of what comes back invoice
@@ -678,7 +669,6 @@ struct RegisterBatch
         run.clear();
         held.clear();
     }
-    void reserve() { held.text.reserve(RunSize / 8); }
 };
 
 // One lane's reading of the register's rows.
@@ -756,9 +746,10 @@ private:
 class Exporter
 {
 public:
-    Exporter(ExportFormat format, const ReportPeriod &period, const ExportMapping &mapping, const QDate &asOf,
-             const QLocale &locale, const std::shared_future<PaymentBook> &book, QIODevice &file)
-        : m_setup {format, period, mapping, asOf, locale, ImportDatePattern(locale), {}, {}, book}, m_file(file)
+    Exporter(const QString &archiveFile, ExportFormat format, const ReportPeriod &period, const ExportMapping &mapping,
+             const QDate &asOf, const QLocale &locale, const std::shared_future<PaymentBook> &book, QIODevice &file)
+        : m_setup {archiveFile, format, period, mapping, asOf, locale, ImportDatePattern(locale), {}, {}, book},
+          m_file(file)
     {
         AppendCsvField(m_setup.accountCode, mapping.accountCode);
         AppendCsvField(m_setup.noTaxCode, mapping.noTaxCode);
@@ -767,11 +758,11 @@ public:
     // Reads the archive in runs on the lanes, beside the one pass over the file; Xero's and
     // QuickBooks' rows are written as they are made, the register's held until finish().
     // False when a write failed.
-    bool read(const QString &archiveFile)
+    bool read()
     {
         if (m_setup.format == ExportFormat::Register) {
             return readInLanes<RegisterBatch, RegisterLines>(
-                archiveFile, m_registerLines, [](RegisterLines &lines, RegisterBatch &batch) { lines.hold(batch); },
+                m_registerLines, [](RegisterLines &lines, RegisterBatch &batch) { lines.hold(batch); },
                 [this](RegisterBatch &batch) {
                     takeHeld(batch.held);
                     return true;
@@ -781,7 +772,7 @@ public:
         if (!WriteAndStartSync(m_file, CsvLine(headings).toUtf8().toStdString()))
             return false;
         return readInLanes<ImportBatch, ImportLines>(
-            archiveFile, m_importLines, [](ImportLines &lines, ImportBatch &batch) { lines.write(batch); },
+            m_importLines, [](ImportLines &lines, ImportBatch &batch) { lines.write(batch); },
             [this](ImportBatch &batch) { return WriteAndStartSync(m_file, batch.text); });
     }
 
@@ -801,28 +792,15 @@ public:
 
 private:
     template<class Batch, class Lines>
-    bool readInLanes(const QString &archiveFile, std::vector<std::unique_ptr<Lines>> &lines,
-                     const std::function<void(Lines &, Batch &)> &make, const std::function<bool(Batch &)> &deliver)
+    bool readInLanes(std::vector<std::unique_ptr<Lines>> &lines, const std::function<void(Lines &, Batch &)> &make,
+                     const std::function<bool(Batch &)> &deliver)
     {
         const std::size_t count = OrderedLanes<Batch>::LaneCount(Lines::MostLanes);
         for (std::size_t lane = 0; lane < count; ++lane)
             lines.push_back(std::make_unique<Lines>(m_setup));
-        bool delivered = false;
-        {
-            OrderedLanes<Batch> lanes(
-                count, QueuedRuns, [&](std::size_t lane, Batch &batch) { make(*lines[lane], batch); },
-                [&](std::size_t, Batch &batch) { return deliver(batch); });
-            CutArchivedInvoices(archiveFile, RunSize, [&](ArchivedRun &run) {
-                Batch batch;
-                if (lanes.reuse(batch))
-                    batch.clear();
-                else
-                    batch.reserve();
-                std::swap(batch.run, run);
-                lanes.send(std::move(batch));
-            });
-            delivered = lanes.finish();
-        }
+        const bool delivered = ReadRunsOnLanes<Batch>(
+            m_setup.archiveFile, count, [&](std::size_t lane, Batch &batch) { make(*lines[lane], batch); },
+            [&](std::size_t, Batch &batch) { return deliver(batch); });
         for (const std::unique_ptr<Lines> &lane : lines) {
             const ExportSummary &part = lane->summary();
             m_summary.invoices += part.invoices;
@@ -1046,8 +1024,8 @@ ExportSummary WriteAccountantExport(ExportFormat format, const QString &archiveF
     const bool written = TryWriteFileDurably(
         outFile,
         [&](QIODevice &file) {
-            Exporter exporter(format, period, mapping, asOf, locale, book, file);
-            if (!OnFile(archiveFile, [&] { return exporter.read(archiveFile); }))
+            Exporter exporter(archiveFile, format, period, mapping, asOf, locale, book, file);
+            if (!OnFile(archiveFile, [&] { return exporter.read(); }))
                 return false;
             const bool written = exporter.finish();
             summary = exporter.summary();

@@ -224,11 +224,9 @@ private:
 class RunCutter : public json::LoadWatcher
 {
 public:
-    RunCutter(const JsonDocument &doc, const QString &file, std::size_t runSize,
-              const std::function<void(ArchivedRun &run)> &send)
+    RunCutter(const JsonDocument &doc, std::size_t runSize, const std::function<void(ArchivedRun &run)> &send)
         : m_doc(doc), m_runSize(runSize), m_send(send)
     {
-        m_run.setFile(file);
     }
 
     void memberStarts(const Node &) override { }
@@ -245,17 +243,15 @@ public:
 
     void finish()
     {
-        if (m_run.invoices() > 0)
+        if (m_run.size() > 0)
             send();
     }
 
 private:
     void send()
     {
-        const QString file = m_run.file();
         m_send(m_run);
         m_run.clear();
-        m_run.setFile(file);
     }
 
     const JsonDocument &m_doc;
@@ -265,12 +261,6 @@ private:
 };
 
 } // namespace
-
-void ArchivedRun::clear()
-{
-    m_size = 0;
-    m_invoices = 0;
-}
 
 void ArchivedRun::add(std::string_view member)
 {
@@ -294,23 +284,22 @@ void ArchivedRun::add(std::string_view member)
     std::memcpy(at + m_size, member.data(), member.size());
     m_size += member.size();
     at[m_size++] = '}';
-    ++m_invoices;
 }
 
 void CutArchivedInvoices(const QString &archiveFile, std::size_t runSize,
                          const std::function<void(ArchivedRun &run)> &send)
 {
     JsonDocument doc;
-    RunCutter cutter(doc, archiveFile, runSize, send);
+    RunCutter cutter(doc, runSize, send);
     LoadJsonFile(archiveFile, doc, &cutter);
     cutter.finish();
 }
 
-ArchivedRunReader::ArchivedRunReader(unsigned parts, std::function<void(const ArchivedInvoice &)> take,
-                                     std::function<bool(const QString &date)> wanted,
-                                     std::function<bool(int number)> wantedNumber)
-    : m_take(std::move(take)), m_wanted(std::move(wanted)), m_wantedNumber(std::move(wantedNumber)),
-      m_reader(std::make_unique<InvoiceReader>(m_doc, parts, m_take, m_wanted, m_wantedNumber))
+ArchivedRunReader::ArchivedRunReader(const QString &archiveFile, unsigned parts,
+                                     std::function<void(const ArchivedInvoice &)> take,
+                                     std::function<bool(const QString &date)> wanted)
+    : m_archiveFile(archiveFile), m_take(std::move(take)), m_wanted(std::move(wanted)),
+      m_reader(std::make_unique<InvoiceReader>(m_doc, parts, m_take, m_wanted, m_everyNumber))
 {
 }
 
@@ -331,7 +320,7 @@ void ArchivedRunReader::read(ArchivedRun &run)
     // The archive's own pass has checked these texts already; a run that still does not read
     // was cut wrongly, and the archive is not passed over for it.
     if (!read)
-        throw StoreError(QStringLiteral("Unable to read file \"%1\"").arg(run.file()));
+        throw StoreError(QStringLiteral("Unable to read file \"%1\"").arg(m_archiveFile));
     // The run keeps its memory whether its last invoice is taken or its take fails.
     try {
         reader.finish();

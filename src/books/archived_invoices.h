@@ -1,5 +1,6 @@
 #pragma once
 
+#include "books/ordered_lanes.h"
 #include "storage/json_document.h"
 
 #include <QString>
@@ -80,41 +81,34 @@ void ReadArchivedInvoices(const QString &archiveFile, unsigned parts,
 class ArchivedRun
 {
 public:
-    std::size_t invoices() const { return m_invoices; }
     std::size_t size() const { return m_size; }
     // Empty, with the memory it had.
-    void clear();
+    void clear() { m_size = 0; }
     // Adds one member's text, name and value.
     void add(std::string_view member);
-    // The archive the run was cut from, to name in an error.
-    const QString &file() const { return m_file; }
-    void setFile(const QString &file) { m_file = file; }
 
 private:
     friend class ArchivedRunReader;
     json::ByteBuffer m_bytes;
     std::size_t m_size = 0; // with the closing brace, which add() leaves room for
-    std::size_t m_invoices = 0;
-    QString m_file;
 };
 
 // Passes the archive's invoices to send in runs of about runSize bytes, while the archive loads:
 // the one pass checks the whole file, as ReadArchivedInvoices does, and decodes nothing of
 // the invoices. Whatever send leaves in the run it is given is cleared and filled again. A
 // missing archive holds none; a damaged one raises the store's error, and no run is sent
-// after the damage is met.
+// after the damage is met; an error that send raises ends the pass.
 void CutArchivedInvoices(const QString &archiveFile, std::size_t runSize,
                          const std::function<void(ArchivedRun &run)> &send);
 
-// Reads runs in turn as ReadArchivedInvoices reads the archive, with the same parts, take,
-// wanted and wantedNumber, keeping the texts it has learnt from one run to the next. Each
-// thread that reads runs has one of its own.
+// Reads runs of archiveFile in turn as ReadArchivedInvoices reads the archive, with the same
+// parts, take and wanted, keeping the texts it has learnt from one run to the next. Each thread
+// that reads runs has one of its own.
 class ArchivedRunReader
 {
 public:
-    ArchivedRunReader(unsigned parts, std::function<void(const ArchivedInvoice &)> take,
-                      std::function<bool(const QString &date)> wanted = {},
-                      std::function<bool(int number)> wantedNumber = {});
+    ArchivedRunReader(const QString &archiveFile, unsigned parts, std::function<void(const ArchivedInvoice &)> take,
+                      std::function<bool(const QString &date)> wanted = {});
     ~ArchivedRunReader();
     ArchivedRunReader(const ArchivedRunReader &) = delete;
     ArchivedRunReader &operator=(const ArchivedRunReader &) = delete;
@@ -123,11 +117,39 @@ public:
     void read(ArchivedRun &run);
 
 private:
+    const QString m_archiveFile; // to name in an error
     std::function<void(const ArchivedInvoice &)> m_take;
     std::function<bool(const QString &date)> m_wanted;
-    std::function<bool(int number)> m_wantedNumber;
+    const std::function<bool(int number)> m_everyNumber;
     JsonDocument m_doc;
     std::unique_ptr<json::LoadWatcher> m_reader;
 };
+
+// The archive in runs of this size, read on lanes: few enough hand-overs, and texts of rows near
+// the size of a write. The reader holds back when the lanes lag by QueuedRuns. They lag while
+// an export waits for Payments.json, which takes about a quarter of the archive's reading: room
+// for a third of an archive of 100,000 invoices, in memory a fifth of its size.
+constexpr std::size_t RunSize = std::size_t(1) << 18;
+constexpr std::size_t QueuedRuns = 128;
+
+// Cuts the archive into runs (CutArchivedInvoices) and reads them on `lanes` threads:
+// make(lane, batch) reads the batch's run on a lane, deliver(lane, batch) hands on what it
+// found, one batch at a time in the archive's order (OrderedLanes). A Batch holds its run as
+// `run` and empties itself with clear(). False when a deliver() returned false; a failure of
+// the archive or of a lane raises its error.
+template<class Batch>
+bool ReadRunsOnLanes(const QString &archiveFile, std::size_t lanes, typename OrderedLanes<Batch>::Make make,
+                     typename OrderedLanes<Batch>::Deliver deliver)
+{
+    OrderedLanes<Batch> ordered(lanes, QueuedRuns, std::move(make), std::move(deliver));
+    CutArchivedInvoices(archiveFile, RunSize, [&](ArchivedRun &run) {
+        Batch batch;
+        if (ordered.reuse(batch))
+            batch.clear();
+        std::swap(batch.run, run);
+        ordered.send(std::move(batch));
+    });
+    return ordered.finish();
+}
 
 } // namespace tally

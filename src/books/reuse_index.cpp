@@ -1,15 +1,11 @@
 #include "books/reuse_index.h"
 
 #include "books/archived_invoices.h"
-#include "books/ordered_lanes.h"
-#include "books/stored_columns.h"
 #include "invoice/invoice_design.h"
 #include "storage/archive_list.h"
-#include "storage/json_config.h"
-#include "storage/json_document.h"
+#include "storage/shared_texts.h"
 
 #include <QFileInfo>
-#include <QStringList>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -20,9 +16,6 @@
 namespace tally {
 
 namespace {
-
-using Kind = JsonDocument::Kind;
-using Node = JsonDocument::Node;
 
 bool Blank(const QString &text)
 {
@@ -125,8 +118,9 @@ void AppendUtf8(std::string &bytes, const QString &text)
 class RunRecords
 {
 public:
-    RunRecords()
-        : m_reader(ArchivedBlocks | ArchivedItemsAsCells, [this](const ArchivedInvoice &invoice) { take(invoice); })
+    explicit RunRecords(const QString &archiveFile)
+        : m_reader(archiveFile, ArchivedBlocks | ArchivedItemsAsCells,
+                   [this](const ArchivedInvoice &invoice) { take(invoice); })
     {
     }
 
@@ -264,10 +258,6 @@ private:
     std::vector<std::string> m_newestAmount; // per item, as UTF-8
 };
 
-// Runs of the archive for the lanes: a few hundred invoices each.
-constexpr std::size_t RunSize = std::size_t(1) << 18;
-constexpr std::size_t QueuedRuns = 64;
-
 } // namespace
 
 ArchiveStamp StampOf(const QString &archiveFile)
@@ -325,30 +315,19 @@ ReuseIndex ReuseIndex::Read(const QString &archiveFile)
     if (!QFileInfo::exists(archiveFile))
         return ReuseIndex();
     // The lanes read the runs beside the one pass over the file; the filing, in order, runs on
-    // the lane whose turn it is.
-    // More lanes slow the reading of the file more than they help (measured with reuse_bench on
-    // 15 cores).
+    // the lane whose turn it is. More lanes slow the reading of the file more than they help
+    // (measured with reuse_bench on 15 cores).
     const std::size_t count = OrderedLanes<ReuseBatch>::LaneCount(3);
     std::vector<std::unique_ptr<RunRecords>> lanes;
     for (std::size_t lane = 0; lane < count; ++lane)
-        lanes.push_back(std::make_unique<RunRecords>());
+        lanes.push_back(std::make_unique<RunRecords>(archiveFile));
     ReuseFiling filing;
-    {
-        OrderedLanes<ReuseBatch> ordered(
-            count, QueuedRuns, [&](std::size_t lane, ReuseBatch &batch) { lanes[lane]->read(batch); },
-            [&](std::size_t, ReuseBatch &batch) {
-                filing.file(batch);
-                return true;
-            });
-        CutArchivedInvoices(archiveFile, RunSize, [&](ArchivedRun &run) {
-            ReuseBatch batch;
-            if (ordered.reuse(batch))
-                batch.clear();
-            std::swap(batch.run, run);
-            ordered.send(std::move(batch));
+    ReadRunsOnLanes<ReuseBatch>(
+        archiveFile, count, [&](std::size_t lane, ReuseBatch &batch) { lanes[lane]->read(batch); },
+        [&](std::size_t, ReuseBatch &batch) {
+            filing.file(batch);
+            return true;
         });
-        ordered.finish();
-    }
     filing.settleNewest();
     return ReuseIndex(std::move(filing.customers), std::move(filing.items));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "storage/archive_list.h"
-
 #include <QString>
 #include <QtGlobal>
 #include <vector>

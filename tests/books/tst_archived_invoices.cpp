@@ -1,7 +1,9 @@
 #include "books/archived_invoices.h"
 #include "books/reuse_index.h"
 #include "invoice/invoice_design.h"
+#include "storage/archive_list.h"
 #include "storage/json_config.h"
+#include "storage/shared_texts.h"
 #include "storage/store_error.h"
 
 #include <QFile>
@@ -35,11 +37,6 @@ bool WriteText(const QString &file, const QByteArray &text)
 {
     QFile out(file);
     return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
-}
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QStringList ItemRows(const ArchivedInvoice &invoice)
@@ -88,7 +85,7 @@ QString Described(const ArchivedInvoice &invoice)
 QStringList ReadInRuns(const QString &file, unsigned parts, std::size_t runSize, int *runs = nullptr)
 {
     QStringList described;
-    ArchivedRunReader reader(parts, [&](const ArchivedInvoice &invoice) { described << Described(invoice); });
+    ArchivedRunReader reader(file, parts, [&](const ArchivedInvoice &invoice) { described << Described(invoice); });
     CutArchivedInvoices(file, runSize, [&](ArchivedRun &run) {
         if (runs)
             ++*runs;
@@ -465,7 +462,7 @@ void TestArchivedInvoices::runsOfADamagedArchive()
     const QString damaged = dir.filePath("Damaged.json");
     QVERIFY(WriteText(damaged, "{ \"1\" : { \"date\" : \"a\" }, \"2\" : { \"date\" : \"b\" }, \"3\" : { \"date\" : "));
     QStringList read;
-    ArchivedRunReader reader(0, [&](const ArchivedInvoice &invoice) { read << invoice.date; });
+    ArchivedRunReader reader(damaged, 0, [&](const ArchivedInvoice &invoice) { read << invoice.date; });
     try {
         CutArchivedInvoices(damaged, 1, [&](ArchivedRun &run) { reader.read(run); });
         QFAIL("a damaged archive was cut");
@@ -480,7 +477,7 @@ void TestArchivedInvoices::runsOfADamagedArchive()
 void TestArchivedInvoices::runReusedAfterAFailedTake()
 {
     QStringList read;
-    ArchivedRunReader reader(ArchivedItemsAsCells, [&](const ArchivedInvoice &invoice) {
+    ArchivedRunReader reader("Projects.json", ArchivedItemsAsCells, [&](const ArchivedInvoice &invoice) {
         if (invoice.date == "fails")
             throw StoreError("Payments.json is damaged");
         read << invoice.date + ':' + Described(invoice).section('#', 8);

@@ -1,5 +1,6 @@
 #include "books/reuse_index.h"
 #include "invoice/invoice_design.h"
+#include "storage/archive_list.h"
 #include "storage/json_config.h"
 #include "storage/store_error.h"
 
