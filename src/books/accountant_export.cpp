@@ -267,19 +267,6 @@ void AppendLineTotal(std::string &out, const ArchivedItemCells &cells)
     AppendCsvField(out, total.trimmed());
 }
 
-// The cents of a money text as Calculate writes it ("$112.00"), read without a double.
-bool ReadWrittenCents(const QString &text, qint64 &cents)
-{
-    if (!IsWrittenMoney(text))
-        return false;
-    cents = 0;
-    for (const QChar c : QStringView(text).mid(1)) {
-        if (c != u'.')
-            cents = cents * 10 + (c.unicode() - u'0');
-    }
-    return true;
-}
-
 // Each ticked tax as Calculate works it out: its percentage of the subtotal, rounded to cents.
 qint64 TaxCents(const ArchivedTax &tax, double subtotal)
 {
@@ -707,8 +694,10 @@ private:
         const QString subtotalText = invoice.total(SubtotalRow);
         AppendDecimal(text, subtotalText);
         row.subtotalEnd = text.size();
+        // The whole-cent tax takes a subtotal as Calculate writes it ("$112.00") alone.
         qint64 subtotalCents = -1;
-        ReadWrittenCents(subtotalText, subtotalCents);
+        if (IsWrittenMoney(subtotalText))
+            ReadPlainCents(subtotalText, subtotalCents);
         std::optional<double> subtotal; // read when a tax needs it
         for (const ArchivedTax &tax : invoice.taxes) {
             auto found = m_names.constFind(tax.name);

@@ -21,13 +21,6 @@ namespace {
 using Kind = JsonDocument::Kind;
 using Node = JsonDocument::Node;
 
-// What ArchivedCustomerLine reads of an invoice without a customer block.
-const QString &DefaultCustomerLine()
-{
-    static const QString line = FirstLineOf(DefaultCustomerInfo);
-    return line;
-}
-
 class InvoiceReader : public json::LoadWatcher
 {
 public:

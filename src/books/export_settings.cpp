@@ -2,6 +2,7 @@
 
 #include "storage/json_config.h"
 #include "storage/json_document.h"
+#include "storage/shared_texts.h"
 #include "storage/store_error.h"
 
 #include <string>
@@ -26,11 +27,6 @@ QString FormatKey(ExportFormat format)
         return QStringLiteral("quickbooks");
     }
     return QString();
-}
-
-QString FromUtf8(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool ReadString(const JsonDocument &doc, int node, QString &text)

@@ -33,14 +33,6 @@ bool NumberName(std::string_view name, int &number)
     return number >= LowestInvoiceNumber && number <= HighestInvoiceNumber;
 }
 
-QString FirstLine(const QString &text)
-{
-    qsizetype end = 0;
-    while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
-        ++end;
-    return text.left(end);
-}
-
 // The line at index of a text split at CR LF, LF or CR, where a final line break adds no line.
 QString LineAt(const QString &text, int index)
 {
@@ -106,7 +98,7 @@ public:
             if (FirstLineOfBlock(m_doc, member, m_text))
                 entry.customer = m_customers.text(m_text);
             else
-                entry.customer = FirstLine(DefaultCustomerInfo);
+                entry.customer = DefaultCustomerLine();
         } else if (name == "totals" && !json::isContainer(member.kind)) {
             // A list written by hand as one text, one line an entry.
             entry.total = m_doc.scalarText(member, m_text) ? LineAt(FromUtf8(m_text), TotalRow) : QString();
@@ -136,7 +128,7 @@ public:
     void finish()
     {
         if (m_reading && !m_customerSeen)
-            entries.back().customer = FirstLine(DefaultCustomerInfo);
+            entries.back().customer = DefaultCustomerLine();
         m_reading = false;
     }
 
@@ -176,6 +168,12 @@ QString FirstLineOf(const QString &text)
     while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
         ++end;
     return text.left(end);
+}
+
+const QString &DefaultCustomerLine()
+{
+    static const QString line = FirstLineOf(DefaultCustomerInfo);
+    return line;
 }
 
 bool FirstLineOfBlock(const JsonDocument &doc, const json::Node &value, std::string &line)

@@ -39,6 +39,9 @@ bool FirstLineOfBlock(const JsonDocument &doc, const json::Node &value, std::str
 // The first line of a block of lines joined by CR LF (or LF, or CR).
 QString FirstLineOf(const QString &text);
 
+// The first line of a fresh invoice's customer block: what an invoice without one shows.
+const QString &DefaultCustomerLine();
+
 // The names of the archived invoices in a loaded archive: its object members, in order.
 QStringList ArchivedNames(const TJSONConfig &store);
 

@@ -2,8 +2,8 @@
 #include "books/receivables.h"
 #include "storage/json_config.h"
 #include "storage/store_error.h"
+#include "support/test_files.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -250,12 +250,6 @@ QStringList Described(const Receivables &receivables)
     return lines;
 }
 
-bool WriteAll(const QString &file, const QByteArray &text)
-{
-    QFile out(file);
-    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
-}
-
 } // namespace
 
 // The receivables are aged while the list is read, several thousand invoices in batches: they
@@ -321,8 +315,8 @@ void TestReceivables::loadingNamesADamagedFile()
     QFETCH(QByteArray, payments);
     QFETCH(QString, named);
     QTemporaryDir dir;
-    QVERIFY(WriteAll(dir.filePath("Projects.json"), archive));
-    QVERIFY(WriteAll(dir.filePath("Payments.json"), payments));
+    QVERIFY(test::WriteFileBytes(dir.filePath("Projects.json"), archive));
+    QVERIFY(test::WriteFileBytes(dir.filePath("Payments.json"), payments));
     try {
         LoadReceivables(dir.filePath("Projects.json"), dir.filePath("Payments.json"), QDate(2026, 12, 16));
         QFAIL("no error");
