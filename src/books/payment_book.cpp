@@ -46,49 +46,67 @@ bool ReadInt(const JsonDocument &doc, const Node &value, int &number)
     return true;
 }
 
+// One member of a payment, a text: its date, amount, method or reference. text makes the
+// member's QString from its UTF-8.
+template<class MakeText>
+void ReadPaymentMember(std::string_view name, const std::string &utf8, Payment &payment, MakeText text)
+{
+    if (name == "date")
+        payment.date = text(utf8);
+    else if (name == "amount")
+        payment.amount = text(utf8);
+    else if (name == "method")
+        payment.method = text(utf8);
+    else if (name == "reference")
+        payment.reference = FromUtf8(utf8);
+}
+
+// One member of an invoice's record other than its payments: its terms (with termsRead set when
+// they read), its void mark (void only when true) and its reason. A member it does not know, or
+// cannot read, leaves the record as it was, so a hand edit never hides the rest of a record.
+void ReadRecordMember(const JsonDocument &doc, const Node &member, std::string_view name, PaymentRecord &record,
+                      bool &termsRead, std::string &text)
+{
+    if (name == "terms") {
+        termsRead = ReadInt(doc, member, record.terms) || termsRead;
+    } else if (name == "void") {
+        record.isVoid = member.kind == Kind::True;
+    } else if (name == "void_reason") {
+        if (member.kind == Kind::String && doc.scalarText(member, text))
+            record.voidReason = FromUtf8(text);
+    }
+}
+
 Payment ReadPayment(const JsonDocument &doc, const Node &object)
 {
     Payment payment;
-    std::string text;
+    std::string text, decoded;
     doc.visitChildren(object, [&](const Node &member) {
-        if (!doc.scalarText(member, text) || member.kind != Kind::String)
-            return true;
-        const std::string name = doc.name(member);
-        if (name == "date")
-            payment.date = FromUtf8(text);
-        else if (name == "amount")
-            payment.amount = FromUtf8(text);
-        else if (name == "method")
-            payment.method = FromUtf8(text);
-        else if (name == "reference")
-            payment.reference = FromUtf8(text);
+        if (member.kind == Kind::String && doc.scalarText(member, text))
+            ReadPaymentMember(NameOf(doc, member, decoded), text, payment,
+                              [](const std::string &utf8) { return FromUtf8(utf8); });
         return true;
     });
     return payment;
 }
 
-// What the file holds for one invoice; members it does not know or cannot read keep their
-// defaults, so a hand edit never hides the rest of a record.
+// What the file holds for one invoice.
 PaymentRecord ReadRecord(const JsonDocument &doc, const Node &object, int defaultTerms)
 {
     PaymentRecord record;
     record.terms = defaultTerms;
-    std::string text;
+    std::string text, decoded;
+    bool termsRead = false;
     doc.visitChildren(object, [&](const Node &member) {
-        const std::string name = doc.name(member);
-        if (name == "terms") {
-            ReadInt(doc, member, record.terms);
-        } else if (name == "void") {
-            record.isVoid = member.kind == Kind::True;
-        } else if (name == "void_reason") {
-            if (member.kind == Kind::String && doc.scalarText(member, text))
-                record.voidReason = FromUtf8(text);
-        } else if (name == "payments" && member.kind == Kind::Array) {
+        const std::string_view name = NameOf(doc, member, decoded);
+        if (name == "payments" && member.kind == Kind::Array) {
             doc.visitChildren(member, [&](const Node &element) {
                 if (element.kind == Kind::Object)
                     record.payments.push_back(ReadPayment(doc, element));
                 return true;
             });
+        } else {
+            ReadRecordMember(doc, member, name, record, termsRead, text);
         }
         return true;
     });
@@ -98,7 +116,7 @@ PaymentRecord ReadRecord(const JsonDocument &doc, const Node &object, int defaul
 // Builds the book while Payments.json loads, in the load's one pass: a record as each
 // invoice's member starts, filled in by its members, and each payment by its members as the
 // payments list is read. Reading each record's text again afterwards, as the store reads one,
-// would parse the whole file a second time. It reads the members as ReadRecord does.
+// would parse the whole file a second time. It reads each member as ReadRecord does.
 class BookReader : public json::LoadWatcher
 {
 public:
@@ -124,13 +142,8 @@ public:
         if (m_reading == Reading::Defaults) {
             if (name == "terms")
                 ReadInt(m_doc, member, book.defaultTerms);
-        } else if (name == "terms") {
-            m_termsRead = ReadInt(m_doc, member, m_record->terms) || m_termsRead;
-        } else if (name == "void") {
-            m_record->isVoid = member.kind == Kind::True;
-        } else if (name == "void_reason") {
-            if (member.kind == Kind::String && m_doc.scalarText(member, m_text))
-                m_record->voidReason = FromUtf8(m_text);
+        } else {
+            ReadRecordMember(m_doc, member, name, *m_record, m_termsRead, m_text);
         }
     }
     bool wantsInnerValues(const Node &member) override
@@ -149,15 +162,9 @@ public:
         }
         if (within->kind != Kind::Object || value.kind != Kind::String || !m_doc.scalarText(value, m_text))
             return;
-        const std::string_view name = NameOf(m_doc, value, m_name);
-        if (name == "date")
-            m_payment.date = m_texts.text(m_text);
-        else if (name == "amount")
-            m_payment.amount = m_texts.text(m_text);
-        else if (name == "method")
-            m_payment.method = m_texts.text(m_text);
-        else if (name == "reference")
-            m_payment.reference = FromUtf8(m_text);
+        // Dates, amounts and methods repeat: their texts are shared.
+        ReadPaymentMember(NameOf(m_doc, value, m_name), m_text, m_payment,
+                          [this](const std::string &utf8) { return m_texts.text(utf8); });
     }
     // The default terms may stand after the records that take them.
     void finish()
