@@ -29,6 +29,7 @@ private slots:
     void runsReadAsTheArchive();
     void runsOfADamagedArchive();
     void runReusedAfterAFailedTake();
+    void columnsAtOneOffsetInTwoRuns();
 };
 
 namespace {
@@ -496,6 +497,25 @@ void TestArchivedInvoices::runReusedAfterAFailedTake()
     run.add("\"3\" : { \"date\" : \"c\", \"items\" : { \"item_column\" : [\"Items\", \"Bolts\"] } }");
     reader.read(run);
     QCOMPARE(read, QStringList({"c:Bolts|||"}));
+}
+
+// Offsets start again in each run: a column standing where the run before had another is read
+// as the column it is.
+void TestArchivedInvoices::columnsAtOneOffsetInTwoRuns()
+{
+    const std::string first = "\"1\" : { \"items\" : { \"item_column\"   : [\"Items\", \"Bolts\"] } }";
+    const std::string second = "\"2\" : { \"items\" : { \"amount_column\" : [\"Amount\", \"$1.00\"] } }";
+    QCOMPARE(first.find('['), second.find('['));
+    QStringList read;
+    ArchivedRunReader reader("Projects.json", ArchivedItemsAsCells,
+                             [&](const ArchivedInvoice &invoice) { read << Described(invoice).section('#', 8); });
+    ArchivedRun run;
+    for (const std::string &member : {first, second}) {
+        run.clear();
+        run.add(member);
+        reader.read(run);
+    }
+    QCOMPARE(read, QStringList({"Bolts|||", "||$1.00|"}));
 }
 
 QTEST_GUILESS_MAIN(TestArchivedInvoices)
