@@ -160,6 +160,17 @@ bool ReadWithPython(const QString &file, ReadBack &read)
     return true;
 }
 
+// The register of the archive's first quarter, with no payments recorded, read back.
+bool ReadRegister(const QTemporaryDir &dir, const QString &archive, ReadBack &read, ExportSummary *summary = nullptr)
+{
+    const QString out = dir.filePath("register.csv");
+    const ExportSummary written = WriteAccountantExport(ExportFormat::Register, archive, dir.filePath("Payments.json"),
+                                                        FirstQuarter, ExportMapping(), out, AsOf, UnitedStates);
+    if (summary)
+        *summary = written;
+    return ReadWithPython(out, read);
+}
+
 } // namespace
 
 class TestAccountantExport : public QObject
@@ -489,12 +500,8 @@ void TestAccountantExport::registerTaxOfPercentages()
     WriteInvoice(store, 1, "2026-02-01", "Acme", {{"VAT", percent}}, {{"Work", "1", subtotal, subtotal}},
                  {subtotal, "", "$0.00", subtotal});
     store.Flush();
-    const QString out = dir.filePath("register.csv");
-    WriteAccountantExport(ExportFormat::Register, archive, dir.filePath("Payments.json"), FirstQuarter, ExportMapping(),
-                          out, AsOf, UnitedStates);
-
     ReadBack read;
-    QVERIFY(ReadWithPython(out, read));
+    QVERIFY(ReadRegister(dir, archive, read));
     QCOMPARE(read.rows.size(), 1);
     QCOMPARE(read.at(0, "VAT"), tax);
 }
@@ -531,12 +538,8 @@ void TestAccountantExport::registerTaxesAsCalculate()
         expected.append({subtotal, percent, readable && std::isfinite(tax) ? std::llround(tax * 100) : 0});
     }
     store.Flush();
-    const QString out = dir.filePath("register.csv");
-    WriteAccountantExport(ExportFormat::Register, archive, dir.filePath("Payments.json"), FirstQuarter, ExportMapping(),
-                          out, AsOf, UnitedStates);
-
     ReadBack read;
-    QVERIFY(ReadWithPython(out, read));
+    QVERIFY(ReadRegister(dir, archive, read));
     QCOMPARE(read.rows.size(), expected.size());
     for (int row = 0; row < expected.size(); ++row) {
         const Expected &e = expected.at(row);
@@ -628,13 +631,10 @@ void TestAccountantExport::registerTaxesMetFarApart()
                      {{"Work", "1", "$100.00", "$100.00"}}, {"$100.00", "$0.00", "$0.00", "$100.00"});
     }
     store.Flush();
-    const QString out = dir.filePath("register.csv");
-    const ExportSummary summary = WriteAccountantExport(ExportFormat::Register, archive, dir.filePath("Payments.json"),
-                                                        FirstQuarter, ExportMapping(), out, AsOf, UnitedStates);
-    QCOMPARE(summary.invoices, Invoices);
-
     ReadBack read;
-    QVERIFY(ReadWithPython(out, read));
+    ExportSummary summary;
+    QVERIFY(ReadRegister(dir, archive, read, &summary));
+    QCOMPARE(summary.invoices, Invoices);
     QCOMPARE(read.heading.mid(4, 5), QStringList({"Subtotal", "GST", "HST", "PST", "Shipping"}));
     QCOMPARE(read.rows.size(), Invoices);
     for (int row = 0; row < Invoices; ++row) {
